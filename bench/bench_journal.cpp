@@ -8,7 +8,7 @@
 #include <QStringDecoder>
 
 #include "bench/fixtures.h"
-#include "journal/journalfile.h"
+#include "core/journalfile.h"
 
 namespace {
 

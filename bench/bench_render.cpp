@@ -9,14 +9,15 @@
 #include <QPrinter>
 #include <cmath>
 
-#include "app/dialogs.h"
-#include "app/mainwindow.h"
+#include "ui/dialogs.h"
+#include "ui/mainwindow.h"
 #include "bench/fixtures.h"
-#include "preview/preview.h"
-#include "preview/printing.h"
+#include "ui/preview.h"
+#include "ui/printing.h"
+#include "render/page.h"
 #include "render/proc.h"
 #include "render/qpaintercanvas.h"
-#include "render/recordingcanvas.h"
+#include "tests/support/recordingcanvas.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr int PictureWidth = 944;
 constexpr int PictureHeight = 755;
 constexpr int PrintDpi = 1200;
 
-double PreviewPictureScale() { return PictureWidth / 180.0; }
+double PreviewPictureScale() { return PictureScale(PictureWidth); }
 
 QImage WhitePicture()
 {
@@ -37,13 +38,8 @@ void BM_PreviewRedraw(benchmark::State &state)
 {
     const PaymentInput input = FilledPayment();
     QImage picture = WhitePicture();
-    SetPenFactor(PreviewDpi(PictureWidth));
-    for (auto _ : state) {
-        QPainter painter(&picture);
-        QPainterCanvas canvas(painter);
-        canvas.SetBrushColor(Qt::white);
-        DrawPaymentForm(canvas, input, 0, 0, PreviewPictureScale());
-    }
+    for (auto _ : state)
+        DrawFormPicture(picture, input, PreviewPictureScale());
     benchmark::DoNotOptimize(picture.constBits());
 }
 
@@ -110,13 +106,9 @@ void BM_PrintedPageFloor(benchmark::State &state)
 {
     QPrinter printer(QPrinter::HighResolution);
     ConfigurePdf(printer, QDir::current().absoluteFilePath(QStringLiteral("floor.pdf")));
-    SetPenFactor(printer.logicalDpiX());
-    const double s = printer.logicalDpiY() / 25.4;
-    const int offset = int(std::ceil(s * 5));
     RecordingCanvas rec;
     rec.SetBrushColor(Qt::white);
-    DrawPaymentForm(rec, FilledPayment(), offset, offset, s);
-    DrawMakerMark(rec, offset, offset, s);
+    DrawPrintedPage(rec, FilledPayment(), printer.logicalDpiX(), printer.logicalDpiY());
     const Replay replay(rec.calls, &printer);
     for (auto _ : state) {
         QPainter painter(&printer);

@@ -8,10 +8,10 @@
 #include <QProcess>
 #include <QToolButton>
 
-#include "app/mainwindow.h"
-#include "app/stringgrid.h"
+#include "ui/mainwindow.h"
+#include "ui/stringgrid.h"
 #include "bench/fixtures.h"
-#include "preview/preview.h"
+#include "ui/preview.h"
 
 namespace {
 

@@ -5,14 +5,14 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "app/fields.h"
-#include "app/mainwindow.h"
-#include "app/startup.h"
-#include "app/stringgrid.h"
-#include "preview/preview.h"
-#include "preview/printing.h"
+#include "core/fields.h"
+#include "ui/mainwindow.h"
+#include "ui/startup.h"
+#include "ui/stringgrid.h"
+#include "ui/preview.h"
+#include "ui/printing.h"
 #include "render/qpaintercanvas.h"
-#include "render/recordingcanvas.h"
+#include "tests/support/recordingcanvas.h"
 
 PaymentInput FilledPayment()
 {
@@ -60,8 +60,7 @@ std::unique_ptr<JournalTable> FilledJournal()
 
 void CreateWindows()
 {
-    static PrintDialogSetup printDialog;
-    StartUp(printDialog);
+    StartUp();
 }
 
 void DestroyWindows()
@@ -131,10 +130,6 @@ Replay::Replay(const QList<CanvasCall> &calls, const QPaintDevice *device)
             op.pen = PenOf(c);
             op.filled = c.brushStyle == BrushStyle::Solid;
             op.fill = c.brushColor;
-        } else if (c.op == u"FillRect") {
-            op.kind = Kind::Fill;
-            op.rect = QRect(Pt(c, 0), Pt(c, 2) - QPoint(1, 1));
-            op.fill = c.brushColor;
         } else if (c.op == u"StretchDraw") {
             op.kind = Kind::Image;
             op.rect = QRect(Pt(c, 0), Pt(c, 2) - QPoint(1, 1));
@@ -169,9 +164,6 @@ void Replay::DrawOn(QPainter &p) const
             p.setPen(op.pen);
             p.setBrush(Qt::NoBrush);
             p.drawRect(op.rect.adjusted(0, 0, -1, -1));
-            break;
-        case Kind::Fill:
-            p.fillRect(op.rect, op.fill);
             break;
         case Kind::Image:
             p.drawImage(QRectF(op.rect), logo_);

@@ -9,8 +9,8 @@
 #include <QString>
 #include <memory>
 
-#include "journal/journal.h"
-#include "render/payment.h"
+#include "core/journal.h"
+#include "core/payment.h"
 
 class QPainter;
 class QPaintDevice;
@@ -36,7 +36,7 @@ public:
     int ops() const { return int(ops_.size()); }
 
 private:
-    enum class Kind { Text, Line, Rect, Fill, Image };
+    enum class Kind { Text, Line, Rect, Image };
     struct Op {
         Kind kind;
         QRect rect;

@@ -22,10 +22,10 @@
 #include <cstring>
 
 #include "bench/quiet.h"
-#include "app/mainwindow.h"
-#include "app/startup.h"
-#include "preview/preview.h"
-#include "preview/printing.h"
+#include "ui/mainwindow.h"
+#include "ui/startup.h"
+#include "ui/preview.h"
+#include "ui/printing.h"
 
 namespace {
 
@@ -49,7 +49,6 @@ int main(int argc, char *argv[])
     if (!scratch.isValid() || !QDir::setCurrent(scratch.path()))
         return 2;
     const char *mode = argc > 1 ? argv[1] : "";
-    PrintDialogSetup printDialog;
 
     if (std::strcmp(mode, "--time-bare") == 0) {
         QElapsedTimer t;
@@ -63,14 +62,14 @@ int main(int argc, char *argv[])
     if (std::strcmp(mode, "--time") == 0) {
         QElapsedTimer t;
         t.start();
-        StartUp(printDialog);
+        StartUp();
         WaitShown(Form1);
         std::printf("%.9f\n", t.nsecsElapsed() / 1e9);
         delete Form1;
         return 0;
     }
 
-    StartUp(printDialog);
+    StartUp();
     // Once the loop runs: show the preview, let it paint, then quit. Look
     // before quitting: quit() closes every window.
     static bool shown = false;

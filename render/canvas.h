@@ -35,7 +35,5 @@ public:
     virtual void LineTo(int x, int y) = 0;
     // Outline from (x1, y1) to (x2 - 1, y2 - 1); interior filled when the brush is solid.
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
-    // Fills with the brush colour, no outline (used to clear the preview picture).
-    virtual void FillRect(const QRect &r) = 0;
     virtual void StretchDraw(const QRect &r, const QImage &picture) = 0;
 };

@@ -1,5 +1,7 @@
 #include "render/proc.h"
 
+#include "core/page.h"
+
 #include <QColor>
 #include <QImage>
 
@@ -20,7 +22,6 @@ namespace {
 
 const QColor Black(Qt::black);
 const QString StaticFont = QStringLiteral("Times New Roman");
-const QString AmountMessage = QStringLiteral("Неверный формат суммы");
 const QString LogoResource = QStringLiteral(":/SB");
 
 constexpr int MaxTextLength = 255;
@@ -193,7 +194,7 @@ void DrawFrame(Canvas &c, const Sheet &s)
     c.SetPenColor(Black);
     c.SetPenWidth(1);
     c.SetPenStyle(PenStyle::Dot);
-    c.Rectangle(s.left, s.top, s.left + CeilPx(s.scale * 180), s.top + CeilPx(s.scale * 144));
+    c.Rectangle(s.left, s.top, s.left + CeilPx(s.scale * FormWidthMm), s.top + CeilPx(s.scale * FormHeightMm));
     c.SetPenStyle(PenStyle::Solid);
     c.SetPenWidth(2 * PenFactor);
     s.line(c, 0, 65, 180, 65);
@@ -318,7 +319,7 @@ void DrawMakerMark(Canvas &canvas, int left, int top, double scale)
     canvas.SetFontColor(Black);
     canvas.SetPenColor(Black);
     const int w = canvas.TextWidth(mark);
-    const int x0 = left + CeilPx(scale * 180) - w - 40;
+    const int x0 = left + CeilPx(scale * FormWidthMm) - w - 40;
     const int y0 = top;
     canvas.TextOut(x0 + 24, y0 + 13, mark);
     canvas.SetPenWidth(1);
@@ -336,44 +337,6 @@ void DrawMakerMark(Canvas &canvas, int left, int top, double scale)
     stroke({{0, 5}, {20, 5}, {28, 13}, {8, 33}, {-10, 15}, {0, 5}});
     stroke({{20, 5}, {4, 21}, {-4, 21}});
     stroke({{8, 17}, {12, 21}, {20, 21}});
-}
-
-AmountCheck SplitAmount(const QString &amount)
-{
-    AmountCheck result;
-    if (amount.isEmpty())
-        return result;
-    qsizetype comma = -1;
-    for (qsizetype i = 0; i < amount.size(); ++i) {
-        const QChar c = amount.at(i);
-        if (c == u',') {
-            if (comma >= 0) {
-                result.ok = false;
-                return result;
-            }
-            comma = i;
-        } else if (c < u'0' || c > u'9') {
-            result.ok = false;
-            return result;
-        }
-    }
-    // Kept as text: an amount of any length splits without overflow.
-    QString roubles = comma >= 0 ? amount.left(comma) : amount;
-    QString kopecks = comma >= 0 ? amount.mid(comma + 1) : QString();
-    qsizetype zeros = 0;
-    while (zeros < roubles.size() && roubles.at(zeros) == u'0')
-        ++zeros;
-    roubles.remove(0, zeros);
-    if (roubles.isEmpty())
-        roubles = QStringLiteral("0");
-    while (!kopecks.isEmpty() && kopecks.back() == u'0')
-        kopecks.chop(1);
-    if (kopecks.isEmpty())
-        kopecks = QStringLiteral("00");
-    else if (kopecks.size() == 1)
-        kopecks += u'0';
-    result.parts = AmountParts{roubles, kopecks};
-    return result;
 }
 
 bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int top, double scale)
@@ -408,11 +371,8 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
 
         const double amountY = BandY(9, half) - d;
         const AmountCheck amount = SplitAmount(input.values[fields::Amount]);
-        if (!amount.ok) {
-            if (input.showMessage)
-                input.showMessage(AmountMessage);
-            return false;
-        }
+        if (!amount.ok)
+            return false; // the caller tells the user, once its painter has ended
         if (amount.parts) {
             put(Cut(amount.parts->roubles), 61.f, 83.f, amountY);
             put(Cut(amount.parts->kopecks), 91.5f, 98.f, amountY);

@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/amount.h"
+#include "core/payment.h"
 #include "render/canvas.h"
-#include "render/payment.h"
 
 // Line-width factor of the device being drawn on (1, 2, 4 or 6); 0 until set.
 extern std::uint8_t PenFactor;
@@ -24,20 +25,7 @@ void DrawCaption(Canvas &canvas, const QString &text, const QString &mode,
 
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale);
 
-struct AmountParts {
-    QString roubles;
-    QString kopecks;
-};
-// Empty amount: an empty optional inside ok; malformed: ok == false.
-struct AmountCheck {
-    bool ok = true;
-    std::optional<AmountParts> parts; // none for an empty amount
-};
-AmountCheck SplitAmount(const QString &amount);
-
-// Draws the whole filled form. Returns false when the amount check ended it early.
+// Draws the whole filled form. Returns false when the amount is malformed:
+// the drawing then ends early, and the caller says so once it has finished
+// painting (AmountMessage).
 bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int top, double scale);
-
-// The windows' entry point: reads the values and options from Form1 as they are now.
-// Defined with the main window.
-bool DrawPaymentForm(Canvas &canvas, int left, int top, double scale);

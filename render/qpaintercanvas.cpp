@@ -247,11 +247,6 @@ void QPainterCanvas::Rectangle(int x1, int y1, int x2, int y2)
     p_.drawRect(r.adjusted(0, 0, -1, -1));
 }
 
-void QPainterCanvas::FillRect(const QRect &r)
-{
-    p_.fillRect(r, brushColor_);
-}
-
 void QPainterCanvas::StretchDraw(const QRect &r, const QImage &picture)
 {
     if (picture.isNull() || r.isEmpty())

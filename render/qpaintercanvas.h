@@ -35,7 +35,6 @@ public:
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;
-    void FillRect(const QRect &r) override;
     void StretchDraw(const QRect &r, const QImage &picture) override;
 
     // The font whose text cell is `height` device pixels tall on `device`, as

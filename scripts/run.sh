@@ -4,4 +4,4 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" -DPD4SB_TESTS=OFF
-exec "$root/build/app/pd4sb"
+exec "$root/build/ui/pd4sb"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "journal/journalfile.h"
+#include "core/journalfile.h"
 #include "render/fontnotices.h"
 #include "render/proc.h"
 #include "render/qpaintercanvas.h"
@@ -154,8 +154,6 @@ QString CheckRender(QByteArrayView input)
     in.logo = lines.value(2) != u"0";
     for (int i = 0; i < fields::Count; ++i)
         in.values[i] = lines.value(3 + i);
-    int messages = 0;
-    in.showMessage = [&](const QString &) { ++messages; };
 
     constexpr double Scale = 1.5; // a small preview
     QImage picture(CeilPx(Scale * 180) + 1, CeilPx(Scale * 144) + 1, QImage::Format_RGB32);
@@ -175,8 +173,7 @@ QString CheckRender(QByteArrayView input)
     if (!warnings.isEmpty())
         return QStringLiteral("Qt warned: ") + warnings.join(QStringLiteral(" / "));
     const bool amountOk = SplitAmount(in.values[fields::Amount]).ok;
-    if (drawn != amountOk || messages != (amountOk ? 0 : 1))
-        return QStringLiteral("amount %1: drawn %2, %3 messages")
-            .arg(Shown(in.values[fields::Amount])).arg(drawn).arg(messages);
+    if (drawn != amountOk)
+        return QStringLiteral("amount %1: drawn %2").arg(Shown(in.values[fields::Amount])).arg(drawn);
     return {};
 }

@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "render/proc.h"
-#include "render/recordingcanvas.h"
+#include "tests/support/recordingcanvas.h"
 
 using namespace Qt::StringLiterals;
 
@@ -36,15 +36,13 @@ PaymentInput Payment(const QString &amount = QStringLiteral("1234,56"))
 
 struct Drawn {
     RecordingCanvas canvas;
-    QStringList messages;
     bool result = false;
 };
 
-// Draws into a fresh recording canvas; messages are collected.
+// Draws into a fresh recording canvas.
 std::unique_ptr<Drawn> Draw(PaymentInput in, int left = 0, int top = 0, double scale = 1)
 {
     auto d = std::make_unique<Drawn>();
-    in.showMessage = [m = &d->messages](const QString &t) { m->append(t); };
     d->result = DrawPaymentForm(d->canvas, in, left, top, scale);
     return d;
 }
@@ -500,7 +498,6 @@ void TestProc::sizeText()
     in.sizeText = size;
     const auto d = Draw(in, 0, 0, 2.5);
     QVERIFY(d->result);
-    QVERIFY(d->messages.isEmpty());
     const auto recipient = d->canvas.texts(QStringLiteral("v0"));
     QCOMPARE(recipient.size(), 2);
     QCOMPARE(recipient[0].fontHeight, height);
@@ -581,7 +578,6 @@ void TestProc::emptyAmount()
 
     const auto d = Draw(Payment(QString()));
     QVERIFY(d->result);
-    QVERIFY(d->messages.isEmpty());
     QCOMPARE(d->canvas.texts(QStringLiteral("00")).size(), 0);
     QCOMPARE(d->canvas.texts(QStringLiteral("0")).size(), 0);
     QCOMPARE(d->canvas.texts(QStringLiteral("02")).size(), 3);
@@ -608,7 +604,6 @@ void TestProc::malformedAmount()
     const auto d = Draw(Payment(amount));
     const RecordingCanvas &c = d->canvas;
     QVERIFY(!d->result);
-    QCOMPARE(d->messages, QStringList{AmountMessage});
 
     // The layout of both halves is there.
     for (const char *caption : CaptionTexts)

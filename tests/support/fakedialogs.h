@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QList>
 
-#include "app/dialogs.h"
+#include "ui/dialogs.h"
 
 class FakeDialogs : public Dialogs {
 public:

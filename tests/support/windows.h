@@ -1,26 +1,22 @@
 #pragma once
-// Creates the two windows as the program does, inside a scratch working
-// directory so that no real journal file is touched.
+// Starts the windows the way the program does (StartUp), inside a scratch
+// working directory so that no real journal file is touched.
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <memory>
 
-#include "app/mainwindow.h"
-#include "preview/preview.h"
-#include "preview/printing.h"
+#include "ui/mainwindow.h"
+#include "ui/preview.h"
+#include "ui/startup.h"
 
 struct Windows {
     QTemporaryDir dir;
     QString oldCwd = QDir::currentPath();
 
-    explicit Windows(bool show = true)
+    Windows()
     {
         QDir::setCurrent(dir.path());
-        Form1 = new TForm1;
-        Form3 = new TForm3(Form1);
-        if (show)
-            Form1->show();
+        StartUp();
     }
     ~Windows()
     {

@@ -1,6 +1,0 @@
-#include "app/globals.h"
-
-QStringList FieldLabels;
-bool Modified = false;
-QString ViewMode;
-FormatSettings Formats;

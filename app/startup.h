@@ -1,7 +1,0 @@
-#pragma once
-// The program's start-up after the application object exists: the windows
-// created in their order and the main window shown.
-
-class PrintSetup;
-
-void StartUp(PrintSetup &printDialog);

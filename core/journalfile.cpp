@@ -1,0 +1,417 @@
+#include "core/journalfile.h"
+
+#include "core/atomicsave.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr char CodePage[] = "windows-1251";
+constexpr char16_t BrokenBar = 0x00A6; // "¦", byte A6 in the code page
+
+bool IsLineBreak(char16_t c)
+{
+    switch (c) {
+    case u'\n':
+    case 0x000B: // vertical tab
+    case 0x000C: // form feed
+    case u'\r':
+    case 0x0085: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The code page both ways, as tables that QStringDecoder fills once from the
+// 256 bytes: a journal of 1000 entries then loads and saves in one pass over
+// its bytes. A character the code page lacks is written as "?" (ICU would
+// write 0x1A, the same byte as a real U+001A).
+struct CodePageTables {
+    std::array<char16_t, 256> toUnicode{};
+    std::array<unsigned char, 0x10000> fromUnicode{};
+};
+
+const CodePageTables &Tables()
+{
+    static const CodePageTables tables = [] {
+        CodePageTables t;
+        QByteArray every(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            every[b] = char(b);
+        const QString decoded = QStringDecoder(CodePage).decode(every);
+        Q_ASSERT(decoded.size() == 256);
+        t.fromUnicode.fill('?');
+        for (int b = 0; b < 256 && b < decoded.size(); ++b) {
+            const char16_t c = decoded.at(b).unicode();
+            t.toUnicode[size_t(b)] = c;
+            if (c != QChar::ReplacementCharacter)
+                t.fromUnicode[c] = static_cast<unsigned char>(b);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+QString DecodeCodePage(QByteArrayView bytes)
+{
+    const auto &table = Tables().toUnicode;
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char b : bytes)
+        *out++ = table[static_cast<unsigned char>(b)];
+    return text;
+}
+
+// Writes a value at out as the journal keeps it, sanitised as SanitizeValue
+// does and encoded in the same pass; out has room for value.size() bytes.
+// Returns the end.
+char *EncodeValue(QStringView value, char *out)
+{
+    static const std::array<unsigned char, 0x10000> bytes = [] {
+        std::array<unsigned char, 0x10000> t = Tables().fromUnicode;
+        t[u'|'] = Tables().fromUnicode[BrokenBar];
+        for (int c = 0; c < 0x10000; ++c)
+            if (IsLineBreak(char16_t(c)))
+                t[size_t(c)] = ' ';
+        return t;
+    }();
+    const char16_t *c = value.utf16();
+    const char16_t *const end = c + value.size();
+    while (c != end) {
+        const char16_t u = *c++;
+        *out++ = char(bytes[u]);
+        if (c != end && ((u == u'\r' && *c == u'\n') // one break, one space
+                         || (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)))) // one "?"
+            ++c;
+    }
+    return out;
+}
+
+bool HoldsOnlySeparators(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == '|'; });
+}
+
+void NoteNotTaken(JournalLoadResult &r, int lineNo)
+{
+    ++r.linesNotTaken;
+    if (r.firstLineNotTaken == 0)
+        r.firstLineNotTaken = lineNo;
+}
+
+QString QuotedName(const QString &path)
+{
+    return QStringLiteral("«%1»").arg(QFileInfo(path).fileName());
+}
+
+// Something other than a file in the journal's place: a directory, a pipe
+// (whose opening would wait for a writer for ever), a device.
+bool NotAFile(const QFileInfo &info)
+{
+    return info.exists() && !info.isFile();
+}
+
+QString NotAFileText(const QString &path, const QString &what)
+{
+    return QStringLiteral("%1 — не обычный файл, а каталог или особый файл: журнал %2.")
+        .arg(QuotedName(path), what);
+}
+
+JournalLoadResult LoadFailed(JournalTable &table, const QString &error)
+{
+    JournalLoadResult r = ParseJournal({}, table);
+    r.failed = true;
+    r.errorString = error;
+    return r;
+}
+
+JournalLoadResult TooLarge(JournalTable &table, const QString &path, qint64 size)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    return LoadFailed(table, QStringLiteral("Файл журнала %1 слишком велик: %2 МБ, а журнал "
+                                            "бывает не больше %3 МБ. Журнал начат пустым.")
+                                 .arg(QuotedName(path))
+                                 .arg((size + MiB - 1) / MiB)
+                                 .arg(JournalFileLimit / MiB));
+}
+
+// Keeps the file under the first free backup name. Copying leaves the file
+// in place until the save replaces it; renaming is the way out for a file
+// that cannot be read. Returns the backup's path, or empty with *error set.
+QString KeepBackup(const QString &path, QString *error)
+{
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = i == 0 ? path + QStringLiteral(".bak")
+                                    : path + QStringLiteral(".bak.") + QString::number(i);
+        const QFileInfo target(name);
+        if (target.exists() || target.isSymLink())
+            continue;
+        QFile file(path);
+        if (file.copy(name))
+            return name;
+        QFile again(path);
+        if (again.rename(name))
+            return name;
+        *error = again.errorString();
+        return {};
+    }
+    *error = QStringLiteral("Too many backup files");
+    return {};
+}
+
+} // namespace
+
+QString SanitizeValue(const QString &value)
+{
+    const bool clean = std::none_of(value.begin(), value.end(), [](QChar c) {
+        return c == u'|' || IsLineBreak(c.unicode());
+    });
+    if (clean)
+        return value;
+
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'|') {
+            out += QChar(BrokenBar);
+        } else if (IsLineBreak(c.unicode())) {
+            out += u' ';
+            if (c == u'\r' && i + 1 < value.size() && value.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
+{
+    MarkAllFree(table);
+    JournalLoadResult r;
+    // "|", CR and LF are single ASCII bytes in the code page: the lines and
+    // fields are cut on the bytes and each field decoded on its own.
+    const QByteArrayView text(bytes);
+    const QByteArray freeMarker = FreeMarker.toLatin1();
+    // The fields of the entry taken before this one, as bytes.
+    std::array<QByteArrayView, JournalEntryStrings> previous;
+    std::array<QByteArrayView, JournalEntryStrings> current;
+
+    int slot = 0;
+    int lineNo = 0;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype lf = text.indexOf('\n', pos);
+        qsizetype stop = lf < 0 ? text.size() : lf;
+        // A CR before LF belongs to the line end; so does a CR cut off at the
+        // very end of the file.
+        if (stop > pos && text.at(stop - 1) == '\r')
+            --stop;
+        const QByteArrayView line = text.sliced(pos, stop - pos);
+        pos = lf < 0 ? text.size() : lf + 1;
+        ++lineNo;
+
+        if (HoldsOnlySeparators(line))
+            continue;
+        const qsizetype firstBar = line.indexOf('|');
+        if (line.first(firstBar < 0 ? line.size() : firstBar) == freeMarker)
+            continue;
+        if (line.size() > JournalEntryStrings && HoldsOnlySeparators(line.first(JournalEntryStrings))) {
+            // 19 separators first: the 19 kept fields are empty. Written back,
+            // that is a line of separators only, which the next load skips, so
+            // no slot either.
+            ++r.linesTooManyFields;
+            NoteNotTaken(r, lineNo);
+            continue;
+        }
+        if (slot == JournalCapacity) {
+            ++r.linesPastCapacity;
+            NoteNotTaken(r, lineNo);
+            continue;
+        }
+        auto &entry = table[slot++];
+        int field = 0;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype bar = line.indexOf('|', from);
+            const qsizetype end = bar < 0 ? line.size() : bar;
+            if (field < JournalEntryStrings) {
+                const QByteArrayView bytes = line.sliced(from, end - from);
+                // Payments repeat the payee's details: share the previous
+                // entry's string where the bytes are the same.
+                if (slot > 1 && bytes == previous[field])
+                    entry.s[field] = table[slot - 2].s[field];
+                else
+                    entry.s[field] = DecodeCodePage(bytes);
+                current[field] = bytes;
+            }
+            ++field;
+            if (bar < 0)
+                break;
+            from = bar + 1;
+        }
+        for (int i = field; i < JournalEntryStrings; ++i) {
+            entry.s[i] = QString();
+            current[i] = {};
+        }
+        previous = current;
+        if (field > JournalEntryStrings) {
+            ++r.linesTooManyFields;
+            NoteNotTaken(r, lineNo);
+        }
+    }
+    r.entriesLoaded = slot;
+    return r;
+}
+
+QByteArray SerializeJournal(const JournalTable &table)
+{
+    const int count = EntryCount(table);
+    // A character takes at most one byte; sanitising never lengthens a value.
+    qsizetype room = 0;
+    for (int slot = 0; slot < count; ++slot)
+        for (const QString &value : table[slot].s)
+            room += value.size() + 1;
+    QByteArray out(room + qsizetype(count) * 2, Qt::Uninitialized);
+    char *at = out.data();
+    for (int slot = 0; slot < count; ++slot) {
+        const auto &entry = table[slot];
+        for (int i = 0; i < JournalEntryStrings; ++i) {
+            if (i > 0)
+                *at++ = '|';
+            at = EncodeValue(entry.s[i], at);
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    out.truncate(at - out.constData());
+    return out;
+}
+
+JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
+                              const JournalReaderFactory &openReader)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return ParseJournal({}, table);
+    if (NotAFile(info))
+        return LoadFailed(table, NotAFileText(path, QStringLiteral("из него не прочитан")));
+    if (info.size() > JournalFileLimit)
+        return TooLarge(table, path, info.size());
+
+    std::unique_ptr<QIODevice> device = openReader ? openReader(path) : std::make_unique<QFile>(path);
+    if (!device->open(QIODevice::ReadOnly))
+        return LoadFailed(table, device->errorString());
+
+    QByteArray bytes;
+    if (!device->isSequential())
+        bytes.reserve(qsizetype(std::min(device->size(), JournalFileLimit)));
+    QByteArray chunk(64 * 1024, Qt::Uninitialized);
+    for (;;) {
+        if (bytes.size() > JournalFileLimit) // it grew since the look at its size
+            return TooLarge(table, path, bytes.size());
+        const qint64 n = device->read(chunk.data(), chunk.size());
+        if (n < 0) {
+            const QString error = device->errorString();
+            // The complete lines before the error still count; a cut line does not.
+            bytes.truncate(bytes.lastIndexOf('\n') + 1);
+            JournalLoadResult r = ParseJournal(bytes, table);
+            r.failed = true;
+            r.errorString = error;
+            return r;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk.constData(), n);
+    }
+    return ParseJournal(bytes, table);
+}
+
+JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
+                              const JournalWriterFactory &openWriter)
+{
+    JournalSaveResult r;
+    const bool notAFile = NotAFile(QFileInfo(path));
+    if (EntryCount(table) == 0) {
+        if (!notAFile)
+            QFile::remove(path); // a file left behind is only loaded again
+        r.ok = true;
+        return r;
+    }
+    if (notAFile) {
+        r.errorString = NotAFileText(path, QStringLiteral("в него не записан"));
+        return r;
+    }
+
+    const SaveOutcome saved = SaveAtomically(path, SerializeJournal(table), openWriter);
+    r.ok = saved.ok;
+    r.errorString = saved.errorString;
+    return r;
+}
+
+JournalFile::JournalFile(QString path)
+    : m_path(std::move(path))
+{
+}
+
+JournalLoadResult JournalFile::load(JournalTable &table)
+{
+    JournalLoadResult r = LoadJournal(m_path, table, m_openReader);
+    m_loadFailed = r.failed;
+    m_backupPending = r.failed || r.linesNotTaken > 0;
+    return r;
+}
+
+JournalSaveResult JournalFile::save(const JournalTable &table)
+{
+    QString backupPath;
+    QString backupMessage;
+    const QFileInfo info(m_path);
+    // What is not a file is never replaced: the save below fails and leaves it.
+    if (m_backupPending && (info.exists() || info.isSymLink()) && !NotAFile(info)) {
+        QString error;
+        backupPath = KeepBackup(m_path, &error);
+        if (backupPath.isEmpty()) {
+            JournalSaveResult r;
+            r.errorString = QStringLiteral("Не удалось сохранить копию файла журнала %1: %2")
+                                .arg(QuotedName(m_path), error);
+            return r;
+        }
+        m_backupPending = false;
+        backupMessage = m_loadFailed
+            ? QStringLiteral("Файл журнала %1 не удалось прочитать при запуске программы. "
+                             "Чтобы его содержимое не пропало, он сохранён под именем %2.")
+            : QStringLiteral("Не все строки файла журнала %1 поместились в журнал. "
+                             "Прежний файл сохранён под именем %2.");
+        backupMessage = backupMessage.arg(QuotedName(m_path), QuotedName(backupPath));
+    }
+
+    JournalSaveResult r = SaveJournal(table, m_path, m_openWriter);
+    r.backupPath = backupPath;
+    r.backupMessage = backupMessage;
+    return r;
+}
+
+QString JournalLoadWarning(const JournalLoadResult &result, const QString &path)
+{
+    if (result.linesNotTaken == 0)
+        return {};
+    QString text = QStringLiteral("Не все строки файла журнала %1 приняты в журнал (первая из них — строка %2).")
+                       .arg(QuotedName(path))
+                       .arg(result.firstLineNotTaken);
+    if (result.linesPastCapacity > 0)
+        text += QStringLiteral("\nСтрок сверх %1 записей: %2.").arg(JournalCapacity).arg(result.linesPastCapacity);
+    if (result.linesTooManyFields > 0)
+        text += QStringLiteral("\nСтрок с лишними полями (лишние поля отброшены): %1.").arg(result.linesTooManyFields);
+    text += QStringLiteral("\nПри закрытии программы прежний файл будет сохранён под другим именем.");
+    return text;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Two full journals of long values that differ in every line: the old and
+// the new file of the kill test, built the same way by the test and its child.
+
+#include "core/journal.h"
+
+inline void FillLargeJournal(JournalTable &t, int variant)
+{
+    MarkAllFree(t);
+    for (int i = 0; i < JournalCapacity; ++i) {
+        t[i].s[0] = QStringLiteral("%1.%2.2024").arg(i % 28 + 1, 2, 10, QChar(u'0')).arg(variant + 1, 2, 10, QChar(u'0'));
+        for (int k = 1; k < JournalEntryStrings; ++k)
+            t[i].s[k] = QStringLiteral("Запись %1, поле %2, вариант %3. ").arg(i).arg(k).arg(variant).repeated(2);
+    }
+}

@@ -1,0 +1,904 @@
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/journalfile.h"
+#include "tests/core/largejournal.h"
+
+namespace {
+
+QByteArray Cp1251(const QString &s)
+{
+    return QStringEncoder("windows-1251").encode(s);
+}
+
+// An entry as one text: its 19 strings joined by "|".
+QString Full(QStringList fields)
+{
+    while (fields.size() < JournalEntryStrings)
+        fields << QString();
+    return fields.join(u'|');
+}
+
+QStringList EntriesOf(const JournalTable &t)
+{
+    QStringList out;
+    for (int i = 0; i < EntryCount(t); ++i)
+        out << QStringList(t[i].s.begin(), t[i].s.end()).join(u'|');
+    return out;
+}
+
+std::unique_ptr<JournalTable> NewTable()
+{
+    return std::make_unique<JournalTable>();
+}
+
+// Fills slots 0..n-1 with distinct Cyrillic entries.
+void Fill(JournalTable &t, int n)
+{
+    MarkAllFree(t);
+    for (int i = 0; i < n; ++i) {
+        t[i].s[0] = QStringLiteral("%1.01.2024").arg(i % 28 + 1, 2, 10, QChar(u'0'));
+        for (int k = 1; k < JournalEntryStrings; ++k)
+            t[i].s[k] = k % 5 == 0 ? QString() : QStringLiteral("Поле %1 записи %2").arg(k).arg(i);
+    }
+}
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return f.readAll();
+}
+
+bool WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// 1001 entry lines: the last finds no slot, so the first save keeps a backup.
+QByteArray PastCapacityFile()
+{
+    QByteArray file;
+    for (int i = 1; i <= JournalCapacity + 1; ++i)
+        file += QByteArray::number(i) + "|v\r\n";
+    return file;
+}
+
+QStringList Listing(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The probe's key=value report, or "failure" with its errors when it failed.
+QHash<QString, QString> ProbeReport(QProcess &p)
+{
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {{QStringLiteral("failure"), QString::fromLocal8Bit(p.readAllStandardError())}};
+    QHash<QString, QString> out;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const auto eq = line.indexOf(u'=');
+        out.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return out;
+}
+
+// Hands out the first `limit` bytes and then fails like a bad disk.
+class FailingReader : public QBuffer
+{
+public:
+    FailingReader(const QByteArray &data, qint64 limit)
+        : m_limit(limit)
+    {
+        setData(data);
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_served >= m_limit) {
+            setErrorString(QStringLiteral("Input/output error"));
+            return -1;
+        }
+        const qint64 n = QBuffer::readData(data, qMin(maxSize, m_limit - m_served));
+        m_served += n;
+        return n;
+    }
+
+private:
+    qint64 m_limit;
+    qint64 m_served = 0;
+};
+
+// Takes the first `limit` bytes and then fails like a full disk.
+class FailingSaveFile : public QSaveFile
+{
+public:
+    FailingSaveFile(const QString &path, qint64 limit)
+        : QSaveFile(path)
+        , m_left(limit)
+    {
+    }
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        const qint64 n = m_left > 0 ? QSaveFile::writeData(data, qMin(len, m_left)) : 0;
+        m_left -= n;
+        if (n < len) {
+            setErrorString(QStringLiteral("No space left on device"));
+            return -1;
+        }
+        return n;
+    }
+
+private:
+    qint64 m_left;
+};
+
+} // namespace
+
+class TestJournalFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entryCount_data();
+    void entryCount();
+    void parse_data();
+    void parse();
+    void roundTrip_data();
+    void roundTrip();
+    void serializeLayout();
+    void outsideCodePage_data();
+    void outsideCodePage();
+    void valueStaysInItsField_data();
+    void valueStaysInItsField();
+
+    void fileRoundTrip();
+    void pathIsDirectory();
+    void writeFailsHalfWay();
+    void readFailsHalfWay();
+    void backupKeepsOriginal_data();
+    void backupKeepsOriginal();
+    void unwritableDirectory();
+    void unreadableFileIsKeptByRename();
+    void pipeInTheFilesPlace();
+    void fileTooLargeIsKept();
+    void fileGoneBeforeTheSave_data();
+    void fileGoneBeforeTheSave();
+    void killedWhileWriting();
+
+private:
+    // Runs the probe on path as an unprivileged user: its key=value report,
+    // "failure" when it failed, empty when no such run is possible here.
+    QHash<QString, QString> runProbe(const QTemporaryDir &dir, const QString &path);
+};
+
+void TestJournalFile::entryCount_data()
+{
+    QTest::addColumn<int>("used");
+    QTest::addColumn<int>("gapAt");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstFree"); // -1: none
+
+    QTest::newRow("empty") << 0 << -1 << 0 << 0;
+    QTest::newRow("three") << 3 << -1 << 3 << 3;
+    QTest::newRow("free slot inside") << 3 << 1 << 1 << 1;
+    QTest::newRow("full") << JournalCapacity << -1 << JournalCapacity << -1;
+}
+
+void TestJournalFile::entryCount()
+{
+    QFETCH(int, used);
+    QFETCH(int, gapAt);
+    QFETCH(int, count);
+    QFETCH(int, firstFree);
+
+    auto t = NewTable();
+    Fill(*t, used);
+    if (gapAt >= 0)
+        (*t)[gapAt].s[0] = FreeMarker;
+    QCOMPARE(EntryCount(*t), count);
+    QCOMPARE(FirstFreeSlot(*t).value_or(-1), firstFree);
+}
+
+void TestJournalFile::parse_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("notTaken");
+    QTest::addColumn<int>("firstNotTaken");
+
+    const QString d1 = QStringLiteral("d1"), d2 = QStringLiteral("d2");
+    const QStringList twoEntries = {Full({d1, "a"}), Full({d2, "b"})};
+
+    QTest::newRow("0-byte file") << QByteArray() << QStringList() << 0 << 0;
+    QTest::newRow("no final CR LF") << QByteArray("d1|a\r\nd2|b") << twoEntries << 0 << 0;
+    QTest::newRow("LF only") << QByteArray("d1|a\nd2|b\n") << twoEntries << 0 << 0;
+    QTest::newRow("CR cut off at the end") << QByteArray("d1|a\r") << QStringList{Full({d1, "a"})} << 0 << 0;
+    QTest::newRow("lone CR stays in the value")
+        << QByteArray("d1|a\rb\r\n") << QStringList{Full({d1, "a\rb"})} << 0 << 0;
+    QTest::newRow("short line") << QByteArray("d1|a|b\r\n") << QStringList{Full({d1, "a", "b"})} << 0 << 0;
+    QTest::newRow("no separator") << QByteArray("d1\r\n") << QStringList{Full({d1})} << 0 << 0;
+    QTest::newRow("empty first field is used")
+        << QByteArray("|a\r\nd2|b\r\n") << QStringList{Full({"", "a"}), Full({d2, "b"})} << 0 << 0;
+    QTest::newRow("spaces are an entry") << QByteArray(" \r\n") << QStringList{Full({" "})} << 0 << 0;
+    QTest::newRow("none lines take no slot")
+        << QByteArray("d1|a\r\nnone|x|y\r\nnone\r\nd2|b\r\n") << twoEntries << 0 << 0;
+    QTest::newRow("trailing blank line") << QByteArray("d1|a\r\nd2|b\r\n\r\n") << twoEntries << 0 << 0;
+    QTest::newRow("blank and separator-only lines between entries")
+        << QByteArray("d1|a\r\n\r\n||||||||||||||||||\r\n|\n\nd2|b\r\n") << twoEntries << 0 << 0;
+
+    QStringList nineteen, twentyOne;
+    for (int i = 0; i < 21; ++i)
+        (i < 19 ? nineteen : twentyOne) << QStringLiteral("f%1").arg(i);
+    twentyOne = nineteen + twentyOne;
+    QTest::newRow("18 separators") << (nineteen.join(u'|') + "\r\n").toLatin1() << QStringList{nineteen.join(u'|')}
+                                   << 0 << 0;
+    QTest::newRow("more than 18 separators: first 19 fields kept, line not taken")
+        << ("d1|a\r\n" + twentyOne.join(u'|') + "\r\nd2|b\r\n").toLatin1()
+        << QStringList{Full({d1, "a"}), nineteen.join(u'|'), Full({d2, "b"})} << 1 << 2;
+    // Kept, its 19 empty fields would be written as a separator-only line
+    // that the next load skips, moving every later entry up by one.
+    QTest::newRow("more than 18 separators, first 19 fields empty: no slot, line not taken")
+        << ("d1|a\r\n" + QByteArray(19, '|') + "x\r\nd2|b\r\n") << twoEntries << 1 << 2;
+
+    QTest::newRow("Windows-1251")
+        << QByteArray("\xc4\xe0\xf2\xe0|\xd1\xf3\xec\xec\xe0 \xb9 1\r\n")
+        << QStringList{Full({QStringLiteral("Дата"), QStringLiteral("Сумма № 1")})} << 0 << 0;
+
+    QByteArray every;
+    for (int b = 0; b < 256; ++b)
+        if (b != '|' && b != '\n' && b != '\r')
+            every += char(b);
+    QTest::newRow("every byte decodes as the code page says")
+        << QByteArray("d1|" + every + "\r\n")
+        << QStringList{Full({d1, QStringDecoder("windows-1251").decode(every)})} << 0 << 0;
+
+    // Repeated values are shared between entries: a shorter line or a free
+    // line between must not let the earlier entry's values through.
+    QTest::newRow("shorter line after a longer one")
+        << QByteArray("d1|a|b|c\r\nd1|a\r\nnone|a|b|c\r\nd1|a|x|c\r\n")
+        << QStringList{Full({d1, "a", "b", "c"}), Full({d1, "a"}), Full({d1, "a", "x", "c"})} << 0 << 0;
+
+    // 1002 lines: a "none" line at line 2, so the 1000 entries end at line
+    // 1001 and only line 1002 finds no slot.
+    QByteArray many;
+    QStringList manyExpected;
+    for (int line = 1; line <= 1002; ++line) {
+        if (line == 2) {
+            many += "none|x\r\n";
+            continue;
+        }
+        const QString d = QStringLiteral("d%1").arg(line);
+        many += (d + "|v\r\n").toLatin1();
+        if (line <= 1001)
+            manyExpected << Full({d, "v"});
+    }
+    QTest::newRow("more than 1000 entry lines") << many << manyExpected << 1 << 1002;
+}
+
+void TestJournalFile::parse()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, expected);
+    QFETCH(int, notTaken);
+    QFETCH(int, firstNotTaken);
+
+    auto t = NewTable();
+    Fill(*t, JournalCapacity); // what an earlier load left must not show through
+    const JournalLoadResult r = ParseJournal(file, *t);
+
+    QVERIFY(!r.failed);
+    QCOMPARE(r.entriesLoaded, int(expected.size()));
+    QCOMPARE(EntriesOf(*t), expected);
+    const auto freeSlots = std::count_if(t->begin(), t->end(), IsFree);
+    QCOMPARE(int(freeSlots), JournalCapacity - int(expected.size()));
+    QCOMPARE(r.linesNotTaken, notTaken);
+    QCOMPARE(r.firstLineNotTaken, firstNotTaken);
+    QCOMPARE(JournalLoadWarning(r).isEmpty(), notTaken == 0);
+}
+
+void TestJournalFile::roundTrip_data()
+{
+    QTest::addColumn<QByteArray>("file");
+
+    QTest::newRow("typical")
+        << Cp1251(QStringLiteral("15.03.2024|ИФНС № 5 по г. Москве|770501001|7705012345|ИФНС № 5|45286580|"
+                                 "40101810800000010041|Отделение 1 Москва|044583001||Налог на имущество|"
+                                 "18210601020031000110|Иванов Иван Иванович|г. Москва, ул. Ленина, д. 1|"
+                                 "770512345678||01|1234,56|15.03.2024\r\n"
+                                 "16.03.2024|||||||||||||||||1,00|\r\n"));
+
+    auto t = NewTable();
+    Fill(*t, JournalCapacity);
+    QByteArray thousand;
+    for (int i = 0; i < JournalCapacity; ++i)
+        thousand += Cp1251(QStringList(t->at(i).s.begin(), t->at(i).s.end()).join(u'|') + "\r\n");
+    QTest::newRow("1000 entries") << thousand;
+
+    // Every byte but the separator and the line breaks, 0x1A and 0x98 included.
+    QByteArray bytes;
+    for (int b = 0; b < 256; ++b)
+        if (b != '|' && b != '\n' && b != '\r' && b != 0x0B && b != 0x0C)
+            bytes += char(b);
+    QTest::newRow("every byte a value may hold") << QByteArray("d|" + bytes + "|" + bytes + QByteArray(16, '|') + "\r\n");
+}
+
+void TestJournalFile::roundTrip()
+{
+    QFETCH(QByteArray, file);
+
+    auto t = NewTable();
+    const JournalLoadResult r = ParseJournal(file, *t);
+    QCOMPARE(r.linesNotTaken, 0);
+    QCOMPARE(SerializeJournal(*t), file);
+}
+
+void TestJournalFile::serializeLayout()
+{
+    auto t = NewTable();
+    MarkAllFree(*t);
+    QVERIFY(SerializeJournal(*t).isEmpty());
+
+    // Only the recipient (string 1) and the amount (string 17) filled in.
+    (*t)[0].s[0] = QStringLiteral("01.02.2024");
+    (*t)[0].s[1] = QStringLiteral("Получатель");
+    (*t)[0].s[17] = QStringLiteral("10,50");
+    // Behind a free slot: never written.
+    (*t)[2].s[0] = QStringLiteral("02.02.2024");
+    QCOMPARE(SerializeJournal(*t),
+             Cp1251(QStringLiteral("01.02.2024|Получатель||||||||||||||||10,50|\r\n")));
+}
+
+void TestJournalFile::outsideCodePage_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("written");
+
+    QTest::newRow("Latin letter") << QStringLiteral("é") << QByteArray("?");
+    QTest::newRow("CJK") << QStringLiteral("中文") << QByteArray("??");
+    QTest::newRow("surrogate pair is one character") << QStringLiteral("😀") << QByteArray("?");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
+    QTest::newRow("real U+001A stays") << QStringLiteral("a\x1a" "b") << QByteArray("a\x1a" "b");
+    QTest::newRow("mixed") << QStringLiteral("Я€é\x1a😀x") << QByteArray("\xdf\x88?\x1a?x");
+}
+
+void TestJournalFile::outsideCodePage()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, written);
+
+    auto t = NewTable();
+    MarkAllFree(*t);
+    (*t)[0].s[0] = QStringLiteral("d");
+    (*t)[0].s[1] = value;
+    const QByteArray bytes = SerializeJournal(*t);
+    QCOMPARE(bytes, "d|" + written + QByteArray(17, '|') + "\r\n");
+
+    ParseJournal(bytes, *t);
+    QCOMPARE((*t)[0].s[1], QStringDecoder("windows-1251").decode(written));
+}
+
+void TestJournalFile::valueStaysInItsField_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("stored");
+
+    QTest::newRow("separator") << QStringLiteral("a|b") << QStringLiteral("a¦b");
+    QTest::newRow("separators only") << QStringLiteral("||") << QStringLiteral("¦¦");
+    QTest::newRow("none behind a separator") << QStringLiteral("|none") << QStringLiteral("¦none");
+    QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a b");
+    QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a b");
+    QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << QStringLiteral("a b");
+    QTest::newRow("LF CR is two") << QStringLiteral("a\n\rb") << QStringLiteral("a  b");
+    QTest::newRow("trailing CR") << QStringLiteral("a\r") << QStringLiteral("a ");
+    QTest::newRow("vertical tab, form feed") << QStringLiteral("a\x0b" "b\x0c" "c") << QStringLiteral("a b c");
+    QTest::newRow("NEL, LS, PS") << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a b c d");
+}
+
+void TestJournalFile::valueStaysInItsField()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, stored);
+
+    QCOMPARE(SanitizeValue(value), stored);
+
+    // In the middle of one entry, and at the start and end of the next.
+    auto place = [](JournalTable &t, const QString &v) {
+        Fill(t, 3);
+        t[0].s[7] = v;
+        t[1].s[0] = QStringLiteral("d") + v;
+        t[1].s[18] = v;
+    };
+    auto t = NewTable();
+    place(*t, value);
+    auto expected = NewTable();
+    place(*expected, stored);
+
+    ParseJournal(SerializeJournal(*t), *t);
+    QCOMPARE(EntriesOf(*t), EntriesOf(*expected));
+}
+
+void TestJournalFile::fileRoundTrip()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    auto t = NewTable();
+
+    Fill(*t, 5);
+    JournalLoadResult r = LoadJournal(path, *t);
+    QVERIFY(!r.failed);
+    QCOMPARE(EntryCount(*t), 0);
+
+    const QByteArray old = Cp1251(QStringLiteral("01.01.2024|Один||||||||||||||||1,00|\r\n"
+                                                 "02.01.2024|Два||||||||||||||||2,00|\r\n"));
+    QVERIFY(WriteAll(path, old));
+    JournalFile file(path);
+    r = file.load(*t);
+    QVERIFY(!r.failed);
+    QCOMPARE(r.entriesLoaded, 2);
+    QVERIFY(!file.backupPending());
+
+    (*t)[2] = JournalEntry{}; // a free slot may still hold an old entry's values
+    (*t)[2].s[0] = QStringLiteral("03.01.2024");
+    (*t)[2].s[1] = QStringLiteral("Три");
+    JournalSaveResult s = file.save(*t);
+    QVERIFY(s.ok);
+    QVERIFY(s.backupPath.isEmpty());
+    QCOMPARE(ReadAll(path), old + Cp1251(QStringLiteral("03.01.2024|Три|||||||||||||||||\r\n")));
+    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName});
+
+    // An emptied journal leaves no file, and the next start finds an empty journal.
+    MarkAllFree(*t);
+    s = file.save(*t);
+    QVERIFY(s.ok);
+    QVERIFY(!QFile::exists(path));
+    Fill(*t, 2);
+    r = file.load(*t);
+    QVERIFY(!r.failed);
+    QCOMPARE(EntryCount(*t), 0);
+}
+
+void TestJournalFile::pathIsDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    QVERIFY(QDir(dir.path()).mkdir(JournalFileName));
+    QVERIFY(WriteAll(path + "/inside", "x"));
+
+    auto t = NewTable();
+    JournalFile file(path);
+    const JournalLoadResult r = file.load(*t);
+    QVERIFY(r.failed);
+    QVERIFY(!r.errorString.isEmpty());
+    QCOMPARE(EntryCount(*t), 0);
+
+    Fill(*t, 2);
+    const QStringList before = EntriesOf(*t);
+    const JournalSaveResult s = file.save(*t);
+    QVERIFY(!s.ok);
+    QVERIFY(!s.errorString.isEmpty());
+    QVERIFY(s.backupPath.isEmpty());
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(ReadAll(path + "/inside"), QByteArray("x"));
+    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName});
+    QCOMPARE(EntriesOf(*t), before);
+}
+
+void TestJournalFile::writeFailsHalfWay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    const QByteArray old = Cp1251(QStringLiteral("01.01.2024|Прежняя запись|||||||||||||||||\r\n"));
+    QVERIFY(WriteAll(path, old));
+
+    auto t = NewTable();
+    JournalFile file(path);
+    QVERIFY(!file.load(*t).failed);
+    Fill(*t, JournalCapacity);
+    const QStringList before = EntriesOf(*t);
+    const QByteArray full = SerializeJournal(*t);
+
+    file.setWriterFactory([&](const QString &p) { return std::make_unique<FailingSaveFile>(p, full.size() / 2); });
+    JournalSaveResult s = file.save(*t);
+    QVERIFY(!s.ok);
+    QCOMPARE(s.errorString, QStringLiteral("No space left on device"));
+    QCOMPARE(ReadAll(path), old);
+    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName}); // no temporary file left
+    QCOMPARE(EntriesOf(*t), before);
+
+    // The caller keeps the journal and tries again.
+    file.setWriterFactory({});
+    s = file.save(*t);
+    QVERIFY(s.ok);
+    QCOMPARE(ReadAll(path), full);
+}
+
+void TestJournalFile::readFailsHalfWay()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    const QByteArray old("d1|a\r\nd2|b\r\nd3|c\r\n");
+    QVERIFY(WriteAll(path, old));
+
+    auto t = NewTable();
+    JournalFile file(path);
+    file.setReaderFactory([&](const QString &) { return std::make_unique<FailingReader>(old, 9); });
+    const JournalLoadResult r = file.load(*t);
+    QVERIFY(r.failed);
+    QCOMPARE(r.errorString, QStringLiteral("Input/output error"));
+    // The complete line before the error is kept; the cut one is not.
+    QCOMPARE(EntriesOf(*t), QStringList{Full({"d1", "a"})});
+    QVERIFY(file.backupPending());
+
+    (*t)[1].s[0] = QStringLiteral("d9");
+    JournalSaveResult s = file.save(*t);
+    QVERIFY(s.ok);
+    QCOMPARE(s.backupPath, path + ".bak");
+    QVERIFY(!s.backupMessage.isEmpty());
+    QCOMPARE(ReadAll(path + ".bak"), old);
+    QCOMPARE(ReadAll(path), SerializeJournal(*t));
+
+    // One backup per run is enough.
+    (*t)[2].s[0] = QStringLiteral("d10");
+    s = file.save(*t);
+    QVERIFY(s.ok);
+    QVERIFY(s.backupPath.isEmpty());
+    QVERIFY(s.backupMessage.isEmpty());
+    QCOMPARE(Listing(dir.path()), (QStringList{JournalFileName, JournalFileName + ".bak"}));
+}
+
+void TestJournalFile::backupKeepsOriginal_data()
+{
+    QTest::addColumn<int>("earlierBackups");
+    QTest::addColumn<bool>("emptied");
+    QTest::addColumn<QString>("backupName");
+
+    QTest::newRow("first backup") << 0 << false << JournalFileName + ".bak";
+    QTest::newRow("backup name taken") << 1 << false << JournalFileName + ".bak.1";
+    QTest::newRow("two backup names taken") << 2 << false << JournalFileName + ".bak.2";
+    QTest::newRow("journal emptied") << 0 << true << JournalFileName + ".bak";
+}
+
+void TestJournalFile::backupKeepsOriginal()
+{
+    QFETCH(int, earlierBackups);
+    QFETCH(bool, emptied);
+    QFETCH(QString, backupName);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    const QByteArray old = PastCapacityFile();
+    QVERIFY(WriteAll(path, old));
+    QStringList earlier;
+    for (int i = 0; i < earlierBackups; ++i) {
+        earlier << path + (i == 0 ? QStringLiteral(".bak") : QStringLiteral(".bak.%1").arg(i));
+        QVERIFY(WriteAll(earlier.last(), "earlier"));
+    }
+
+    auto t = NewTable();
+    JournalFile file(path);
+    const JournalLoadResult r = file.load(*t);
+    QVERIFY(!r.failed);
+    QCOMPARE(r.linesPastCapacity, 1);
+    QVERIFY(JournalLoadWarning(r).contains(QStringLiteral("1001")));
+    QVERIFY(file.backupPending());
+    if (emptied)
+        MarkAllFree(*t);
+
+    JournalSaveResult s = file.save(*t);
+    QVERIFY(s.ok);
+    QCOMPARE(s.backupPath, dir.filePath(backupName));
+    QVERIFY(s.backupMessage.contains(backupName));
+    QCOMPARE(ReadAll(s.backupPath), old);
+    for (const QString &e : earlier)
+        QCOMPARE(ReadAll(e), QByteArray("earlier"));
+    if (emptied)
+        QVERIFY(!QFile::exists(path));
+    else
+        QCOMPARE(ReadAll(path), SerializeJournal(*t));
+
+    const QStringList files = Listing(dir.path());
+    s = file.save(*t);
+    QVERIFY(s.ok);
+    QVERIFY(s.backupPath.isEmpty());
+    QCOMPARE(Listing(dir.path()), files);
+}
+
+QHash<QString, QString> TestJournalFile::runProbe(const QTemporaryDir &dir, const QString &path)
+{
+    // A copy of the probe beside the files, so that the unprivileged user can
+    // reach it wherever the build lives.
+    const QString probe = dir.filePath(QStringLiteral("probe"));
+    if (!QFile::copy(QStringLiteral(JOURNAL_PROBE), probe))
+        return {};
+    QFile::setPermissions(probe, QFile::permissions(probe) | QFile::ExeOther | QFile::ReadOther);
+
+    QString program = probe;
+    QStringList prefix;
+    if (geteuid() == 0) { // root ignores file permissions
+        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (program.isEmpty())
+            return {};
+        prefix = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", probe};
+    }
+    auto run = [&](const QStringList &args, QProcess &p) {
+        p.start(program, prefix + args);
+        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit;
+    };
+
+    // Without arguments the probe only answers 2: anything else means it
+    // cannot run as that user here.
+    QProcess check;
+    if (!run({}, check) || check.exitCode() != 2)
+        return {};
+
+    QProcess p;
+    run({path, QStringLiteral("01.02.2024")}, p);
+    return ProbeReport(p);
+}
+
+void TestJournalFile::unwritableDirectory()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sub = dir.filePath(QStringLiteral("ro"));
+    const QString path = sub + "/" + JournalFileName;
+    QVERIFY(QDir().mkdir(sub));
+    const QByteArray old("01.01.2024|a|||||||||||||||||\r\n");
+    QVERIFY(WriteAll(path, old));
+    const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(dir.path(), rx | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(sub, rx));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(sub, rx | QFile::WriteOwner); });
+
+    const auto out = runProbe(dir, path);
+    if (out.isEmpty())
+        QSKIP("cannot run the probe as an unprivileged user here");
+    QVERIFY2(!out.contains("failure"), qPrintable(out.value("failure")));
+
+    QCOMPARE(out["loadFailed"], QStringLiteral("0"));
+    QCOMPARE(out["loaded"], QStringLiteral("1"));
+    QCOMPARE(out["saveOk"], QStringLiteral("0"));
+    QVERIFY(!out["saveError"].isEmpty());
+    QCOMPARE(out["inMemory"], QStringLiteral("2"));
+    QCOMPARE(ReadAll(path), old);
+    QCOMPARE(Listing(sub), QStringList{JournalFileName});
+}
+
+void TestJournalFile::unreadableFileIsKeptByRename()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString sub = dir.filePath(QStringLiteral("rw"));
+    const QString path = sub + "/" + JournalFileName;
+    QVERIFY(QDir().mkdir(sub));
+    const QByteArray old("01.01.2024|a|||||||||||||||||\r\n");
+    QVERIFY(WriteAll(path, old));
+    const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::ExeOther;
+    const auto w = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    QVERIFY(QFile::setPermissions(dir.path(), rx | QFile::WriteOwner));
+    QVERIFY(QFile::setPermissions(sub, rx | w));
+    QVERIFY(QFile::setPermissions(path, {}));
+
+    const auto out = runProbe(dir, path);
+    if (out.isEmpty())
+        QSKIP("cannot run the probe as an unprivileged user here");
+    QVERIFY2(!out.contains("failure"), qPrintable(out.value("failure")));
+
+    QCOMPARE(out["loadFailed"], QStringLiteral("1"));
+    QVERIFY(!out["loadError"].isEmpty());
+    QCOMPARE(out["saveOk"], QStringLiteral("1"));
+    QCOMPARE(out["backup"], path + ".bak");
+    QCOMPARE(out["inMemory"], QStringLiteral("1"));
+    QVERIFY(QFile::setPermissions(path + ".bak", QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(ReadAll(path + ".bak"), old);
+    QCOMPARE(ReadAll(path), QByteArray("01.02.2024||||||||||||||||||\r\n"));
+}
+
+void TestJournalFile::pipeInTheFilesPlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    // In a child: opening a pipe for reading waits for a writer for ever.
+    QProcess p;
+    p.start(QStringLiteral(JOURNAL_PROBE), {path, QStringLiteral("01.02.2024")});
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        QFAIL("the load or the save waits on the pipe");
+    }
+    const auto out = ProbeReport(p);
+    QVERIFY2(!out.contains("failure"), qPrintable(out.value("failure")));
+    QCOMPARE(out["loadFailed"], QStringLiteral("1"));
+    QVERIFY2(out["loadError"].contains(QStringLiteral("не обычный файл")), qPrintable(out["loadError"]));
+    QCOMPARE(out["saveOk"], QStringLiteral("0"));
+    QVERIFY2(out["saveError"].contains(QStringLiteral("не обычный файл")), qPrintable(out["saveError"]));
+    QCOMPARE(out["backup"], QString());
+    QCOMPARE(out["inMemory"], QStringLiteral("1"));
+    struct stat st {};
+    QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
+    QVERIFY(S_ISFIFO(st.st_mode));
+    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName});
+
+    // An emptied journal leaves it too.
+    auto t = NewTable();
+    MarkAllFree(*t);
+    QVERIFY(SaveJournal(*t, path).ok);
+    QVERIFY(QFileInfo(path).exists());
+}
+
+void TestJournalFile::fileTooLargeIsKept()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    // 100 MB of well-formed lines, far more than a journal holds.
+    constexpr int MiB = 1024 * 1024;
+    QByteArray block;
+    while (block.size() < MiB)
+        block += "01.01.2024|" + QByteArray(40, 'x') + QByteArray(17, '|') + "\r\n";
+    block.truncate(MiB - 2);
+    block += "\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 100; ++i)
+            QCOMPARE(f.write(block), block.size());
+    }
+    const qint64 size = QFileInfo(path).size();
+    QVERIFY(size > JournalFileLimit);
+
+    auto t = NewTable();
+    Fill(*t, 3);
+    JournalFile file(path);
+    const JournalLoadResult r = file.load(*t);
+    QVERIFY(r.failed);
+    QVERIFY2(r.errorString.contains(QStringLiteral("слишком велик")), qPrintable(r.errorString));
+    QVERIFY2(r.errorString.contains(QStringLiteral("100 МБ")), qPrintable(r.errorString));
+    QCOMPARE(EntryCount(*t), 0);
+    QVERIFY(file.backupPending());
+
+    // The first save keeps it whole under the backup name.
+    (*t)[0].s[0] = QStringLiteral("02.02.2024");
+    const JournalSaveResult s = file.save(*t);
+    QVERIFY(s.ok);
+    QCOMPARE(s.backupPath, path + ".bak");
+    QVERIFY(!s.backupMessage.isEmpty());
+    QCOMPARE(QFileInfo(s.backupPath).size(), size);
+    QFile backup(s.backupPath);
+    QVERIFY(backup.open(QIODevice::ReadOnly));
+    for (int i = 0; i < 100; ++i)
+        QVERIFY(backup.read(block.size()) == block);
+    QCOMPARE(ReadAll(path), SerializeJournal(*t));
+}
+
+void TestJournalFile::fileGoneBeforeTheSave_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("saved");
+
+    const QByteArray two("d1|a\r\nd2|b\r\n");
+    const QByteArray pastCapacity = PastCapacityFile();
+    QTest::newRow("deleted") << two << "delete" << true;
+    QTest::newRow("deleted, with a backup pending") << pastCapacity << "delete" << true;
+    QTest::newRow("renamed") << two << "rename" << true;
+    QTest::newRow("a directory in its place") << two << "directory" << false;
+    QTest::newRow("a directory in its place, with a backup pending") << pastCapacity << "directory" << false;
+}
+
+void TestJournalFile::fileGoneBeforeTheSave()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, change);
+    QFETCH(bool, saved);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    QVERIFY(WriteAll(path, file));
+    auto t = NewTable();
+    JournalFile journal(path);
+    QVERIFY(!journal.load(*t).failed);
+    (*t)[0].s[1] = QStringLiteral("changed during the run");
+    const QStringList before = EntriesOf(*t);
+
+    QStringList left;
+    if (change == u"delete") {
+        QVERIFY(QFile::remove(path));
+    } else if (change == u"rename") {
+        QVERIFY(QFile::rename(path, dir.filePath(QStringLiteral("moved"))));
+        left << QStringLiteral("moved");
+    } else {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir(dir.path()).mkdir(JournalFileName));
+    }
+
+    const JournalSaveResult s = journal.save(*t);
+    QCOMPARE(s.ok, saved);
+    QVERIFY(s.backupPath.isEmpty()); // nothing there to keep
+    QCOMPARE(EntriesOf(*t), before);
+    if (saved) {
+        QCOMPARE(ReadAll(path), SerializeJournal(*t));
+    } else {
+        QVERIFY(!s.errorString.isEmpty());
+        QVERIFY(QFileInfo(path).isDir());
+    }
+    left << JournalFileName;
+    left.sort();
+    QCOMPARE(Listing(dir.path()), left);
+}
+
+void TestJournalFile::killedWhileWriting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    auto t = NewTable();
+    FillLargeJournal(*t, 1);
+    const QByteArray fresh = SerializeJournal(*t);
+    FillLargeJournal(*t, 0);
+    const QByteArray old = SerializeJournal(*t);
+
+    // One save's length here sets the span the kills fall in.
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(SaveJournal(*t, path).ok);
+    const qint64 span = std::max<qint64>(2 * timer.nsecsElapsed() / 1000, 2000);
+
+    const quint32 seed = QRandomGenerator::system()->generate();
+    QRandomGenerator random(seed);
+    for (int round = 0; round < 25; ++round) {
+        QProcess writer;
+        writer.start(QStringLiteral(JOURNAL_WRITER), {path});
+        QVERIFY(writer.waitForStarted());
+        // It says "ready" just before its first save.
+        while (!writer.canReadLine())
+            QVERIFY2(writer.waitForReadyRead(60000), qPrintable(writer.readAllStandardError()));
+        const qint64 delay = qint64(random.bounded(quint64(span)));
+        QThread::usleep(quint64(delay));
+        QCOMPARE(::kill(pid_t(writer.processId()), SIGKILL), 0);
+        QVERIFY(writer.waitForFinished(60000));
+        QCOMPARE(writer.exitStatus(), QProcess::CrashExit); // it was still saving
+
+        const QByteArray now = ReadAll(path);
+        QVERIFY2(now == old || now == fresh,
+                 qPrintable(QStringLiteral("seed %1, round %2: killed %3 µs into the saves, the file "
+                                           "holds %4 bytes, neither journal whole")
+                                .arg(seed).arg(round).arg(delay).arg(now.size())));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestJournalFile)
+#include "tst_journalfile.moc"

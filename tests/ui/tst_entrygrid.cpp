@@ -1,0 +1,247 @@
+// The entry grid: typing, the Modified flag and the payer-status selector.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "core/fields.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/strict.h"
+#include "tests/support/windows.h"
+
+static QLineEdit *currentEditor()
+{
+    return qobject_cast<QLineEdit *>(Form1->SG->indexWidget(Form1->SG->currentIndex()));
+}
+
+class TestEntryGrid : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void modifiedByKey_data();
+    void modifiedByKey();
+    void typingReachesTheCellAtOnce();
+    void escapeRestoresTheValue();
+    void clickOnStatusShowsSelector();
+    void choiceWritesTheCode_data();
+    void choiceWritesTheCode();
+    void choiceDoesNotSetModified();
+    void clickElsewhereHides();
+    void sameCellAgainAfterChoice();
+    void nothingCanBeTypedIntoSelector();
+    void arrowKeysChoose();
+
+private:
+    void clickCell(int col, int row);
+    void activate();
+    std::unique_ptr<FakeDialogs> m_dlg;
+    std::unique_ptr<Windows> m_w;
+};
+
+void TestEntryGrid::init()
+{
+    FailOnUnexpectedWarnings();
+    m_dlg = std::make_unique<FakeDialogs>();
+    m_w = std::make_unique<Windows>();
+    activate();
+}
+
+void TestEntryGrid::cleanup()
+{
+    m_w.reset();
+    m_dlg.reset();
+}
+
+void TestEntryGrid::activate()
+{
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void TestEntryGrid::clickCell(int col, int row)
+{
+    StringGrid *SG = Form1->SG;
+    const QRect r = SG->visualRect(SG->model()->index(row - SG->FixedRows(), col));
+    QTest::mouseClick(SG->viewport(), Qt::LeftButton, {}, r.center());
+}
+
+void TestEntryGrid::modifiedByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("sets");
+    QTest::newRow("letter") << int(Qt::Key_A) << "a" << true;
+    QTest::newRow("cyrillic") << int(Qt::Key_unknown) << "ж" << true;
+    QTest::newRow("digit") << int(Qt::Key_5) << "5" << true;
+    QTest::newRow("comma") << int(Qt::Key_Comma) << "," << true;
+    QTest::newRow("space") << int(Qt::Key_Space) << " " << true;
+    QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << true;
+    QTest::newRow("enter") << int(Qt::Key_Return) << "\r" << true;
+    QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << true;
+    QTest::newRow("arrow down") << int(Qt::Key_Down) << "" << false;
+    QTest::newRow("arrow left") << int(Qt::Key_Left) << "" << false;
+    QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << false;
+    QTest::newRow("F5") << int(Qt::Key_F5) << "" << false;
+    QTest::newRow("home") << int(Qt::Key_Home) << "" << false;
+}
+
+void TestEntryGrid::modifiedByKey()
+{
+    QFETCH(int, key);
+    QFETCH(QString, text);
+    QFETCH(bool, sets);
+    StringGrid *SG = Form1->SG;
+    SG->setFocus();
+    SG->SetCurrent(1, 2);
+    QCOMPARE(Modified, false);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(SG, &press);
+    QCOMPARE(Modified, sets);
+
+    // The same inside the open cell editor.
+    Modified = false;
+    SG->SetCurrent(1, 3);
+    SG->edit(SG->currentIndex());
+    auto *editor = currentEditor();
+    QVERIFY(editor);
+    QKeyEvent press2(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(editor, &press2);
+    QCOMPARE(Modified, sets);
+}
+
+void TestEntryGrid::typingReachesTheCellAtOnce()
+{
+    StringGrid *SG = Form1->SG;
+    SG->setFocus();
+    SG->SetCurrent(1, 0);
+    QTest::keyClick(SG, 'O'); // opens the cell editor
+    auto *editor = currentEditor();
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("OO"));
+    // Still editing, yet the cell already holds what is on the screen.
+    QVERIFY(editor->isVisible());
+    QCOMPARE(SG->Cells(1, 0), QStringLiteral("OOO"));
+    QVERIFY(Modified);
+}
+
+void TestEntryGrid::escapeRestoresTheValue()
+{
+    StringGrid *SG = Form1->SG;
+    SG->SetCells(1, 3, QStringLiteral("ИФНС"));
+    SG->setFocus();
+    SG->SetCurrent(1, 3);
+    QTest::keyClick(SG, Qt::Key_F2);
+    auto *editor = currentEditor();
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClicks(editor, QStringLiteral(" 5"));
+    QCOMPARE(SG->Cells(1, 3), QStringLiteral("ИФНС 5"));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QCOMPARE(SG->Cells(1, 3), QStringLiteral("ИФНС"));
+}
+
+void TestEntryGrid::clickOnStatusShowsSelector()
+{
+    clickCell(1, fields::Status);
+    QVERIFY(Form1->CBStatus->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->CBStatus));
+    QCOMPARE(Form1->CBStatus->count(), 8);
+    QCOMPARE(Form1->CBStatus->maxVisibleItems(), 8);
+}
+
+void TestEntryGrid::choiceWritesTheCode_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("code");
+    QTest::newRow("нет") << 0 << "";
+    QTest::newRow("02") << 1 << "02";
+    QTest::newRow("09 - ИП") << 2 << "09";
+    QTest::newRow("10") << 3 << "10";
+    QTest::newRow("11") << 4 << "11";
+    QTest::newRow("12") << 5 << "12";
+    QTest::newRow("13") << 6 << "13";
+    QTest::newRow("14") << 7 << "14";
+}
+
+void TestEntryGrid::choiceWritesTheCode()
+{
+    QFETCH(int, item);
+    QFETCH(QString, code);
+    StringGrid *SG = Form1->SG;
+    SG->SetCells(1, fields::Status, QStringLiteral("99"));
+    clickCell(1, fields::Status);
+    Form1->CBStatus->setCurrentIndex(item);
+    Q_EMIT Form1->CBStatus->activated(item);
+    QCOMPARE(SG->Cells(1, fields::Status), code);
+    QVERIFY(!Form1->CBStatus->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(SG));
+    QCOMPARE(SG->Row(), int(fields::Status));
+    QCOMPARE(SG->Col(), 1);
+}
+
+void TestEntryGrid::choiceDoesNotSetModified()
+{
+    clickCell(1, fields::Status);
+    Form1->CBStatus->setCurrentIndex(2);
+    Q_EMIT Form1->CBStatus->activated(2);
+    QCOMPARE(Modified, false);
+}
+
+void TestEntryGrid::clickElsewhereHides()
+{
+    clickCell(1, fields::Status);
+    QVERIFY(Form1->CBStatus->isVisible());
+    clickCell(1, fields::Amount);
+    QVERIFY(!Form1->CBStatus->isVisible());
+    // A label cell is not a value cell: it does not move the current cell.
+    clickCell(1, fields::Status);
+    clickCell(0, 3);
+    QCOMPARE(Form1->SG->Row(), int(fields::Status));
+}
+
+void TestEntryGrid::sameCellAgainAfterChoice()
+{
+    clickCell(1, fields::Status);
+    Form1->CBStatus->setCurrentIndex(1);
+    Q_EMIT Form1->CBStatus->activated(1);
+    QVERIFY(!Form1->CBStatus->isVisible());
+    clickCell(1, fields::Status);
+    QVERIFY(Form1->CBStatus->isVisible());
+    // It keeps the item chosen last, whatever the cell now holds.
+    QCOMPARE(Form1->CBStatus->currentIndex(), 1);
+}
+
+void TestEntryGrid::nothingCanBeTypedIntoSelector()
+{
+    clickCell(1, fields::Status);
+    const int before = Form1->CBStatus->currentIndex();
+    QTest::keyClicks(Form1->CBStatus, QStringLiteral("1 n09"));
+    QCOMPARE(Form1->CBStatus->currentIndex(), before);
+    QVERIFY(Form1->CBStatus->isVisible());
+    QVERIFY(Form1->SG->Cells(1, fields::Status).isEmpty());
+}
+
+void TestEntryGrid::arrowKeysChoose()
+{
+    StringGrid *SG = Form1->SG;
+    SG->setFocus();
+    SG->SetCurrent(1, fields::Status - 1);
+    QVERIFY(!Form1->CBStatus->isVisible());
+    QTest::keyClick(SG, Qt::Key_Down); // onto the status row
+    QVERIFY(Form1->CBStatus->isVisible());
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->CBStatus));
+    QTest::keyClick(Form1->CBStatus, Qt::Key_Down); // a choice
+    QVERIFY(!Form1->CBStatus->isVisible());
+    QCOMPARE(SG->Cells(1, fields::Status), QString()); // item 0, "нет"
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(SG));
+    QCOMPARE(SG->Row(), int(fields::Status));
+    QTest::keyClick(SG, Qt::Key_Down);
+    QCOMPARE(SG->Row(), int(fields::Amount));
+    QVERIFY(!Form1->CBStatus->isVisible());
+}
+
+QTEST_MAIN(TestEntryGrid)
+#include "tst_entrygrid.moc"

@@ -1,0 +1,241 @@
+// Start-up state, the tool panel, the About box and the default date.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFrame>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "ui/about.h"
+#include "core/fields.h"
+#include "core/formats.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
+#include "ui/toolpanel.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/strict.h"
+#include "tests/support/windows.h"
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { FailOnUnexpectedWarnings(); }
+    void stateAfterStartUp();
+    void windowGeometry();
+    void toolPanelDesignedSizes();
+    void toolPanelFromOtherWidths();
+    void toolPanelIgnoresVisibility();
+    void tabOrderAndFocus();
+    void aboutBox();
+    void defaultDate_data();
+    void defaultDate();
+    void formatSettingsForced();
+};
+
+void TestMainWindow::stateAfterStartUp()
+{
+    FakeDialogs dlg;
+    Windows w;
+    QCOMPARE(Form1->windowTitle(), QStringLiteral("Quillo: ПД-4сб (налог) ред. 20.05.2010"));
+    QCOMPARE(ViewMode, QStringLiteral("add"));
+    QCOMPARE(Modified, false);
+    QCOMPARE(FieldLabels.size(), 18);
+    QCOMPARE(FieldLabels.first(), QStringLiteral("Наименование получателя платежа"));
+    QCOMPARE(FieldLabels.last(), QStringLiteral("Дата (дд.мм.гггг)"));
+
+    StringGrid *SG = Form1->SG;
+    QCOMPARE(SG->RowCount(), 18);
+    QCOMPARE(SG->ColCount(), 2);
+    QCOMPARE(SG->FixedCols(), 1);
+    QCOMPARE(SG->FixedRows(), 0);
+    QCOMPARE(SG->Options(), 1039u);
+    QCOMPARE(SG->ColWidths(0), 230);
+    QCOMPARE(SG->ColWidths(1), 309);
+    for (int r = 0; r < 18; ++r) {
+        QCOMPARE(SG->Cells(0, r), FieldLabels.at(r));
+        if (r != fields::Date)
+            QVERIFY2(SG->Cells(1, r).isEmpty(), qPrintable(QString::number(r)));
+    }
+    QCOMPARE(SG->Cells(1, fields::Date), TodayText());
+    QVERIFY(!SG->Cells(1, fields::Date).isEmpty());
+
+    for (QWidget *v : {static_cast<QWidget *>(Form1->bj), static_cast<QWidget *>(Form1->bsave),
+                       static_cast<QWidget *>(Form1->fcb), static_cast<QWidget *>(Form1->cb),
+                       static_cast<QWidget *>(Form1->bpreview), static_cast<QWidget *>(Form1->bprint),
+                       static_cast<QWidget *>(Form1->cbox), static_cast<QWidget *>(Form1->bexit)})
+        QVERIFY2(v->isVisible(), qPrintable(v->objectName()));
+    QVERIFY(!Form1->bdelete->isVisible());
+    QVERIFY(!Form1->bselect->isVisible());
+    QVERIFY(!Form1->CBStatus->isVisible());
+    QCOMPARE(Form1->CBStatus->currentIndex(), -1);
+    QVERIFY(!Form1->bpreview->isChecked());
+    QVERIFY(Form1->cbox->isChecked());
+    QCOMPARE(Form1->cb->currentText(), QStringLiteral("10"));
+    QCOMPARE(Form1->bj->text(), QStringLiteral("Журнал"));
+    QCOMPARE(Form1->fcb->currentText(), QStringLiteral("Arial"));
+    QCOMPARE(Form1->CurrentInput().fontName, QStringLiteral("Arial"));
+    QVERIFY(!Form3->isVisible());
+    QCOMPARE(PreviewScale, 0.0);
+    QVERIFY(dlg.messages.isEmpty());
+    QVERIFY(dlg.errors.isEmpty());
+
+    // Hints, and none on the two caption buttons.
+    QCOMPARE(Form1->bprint->toolTip(), QStringLiteral("Напечатать бланк"));
+    QCOMPARE(Form1->bexit->toolTip(), QStringLiteral("Выход"));
+    QCOMPARE(Form1->bsave->toolTip(), QStringLiteral("Сохранить в журнал"));
+    QCOMPARE(Form1->bpreview->toolTip(), QStringLiteral("Предварительный просмотр"));
+    QCOMPARE(Form1->bdelete->toolTip(), QStringLiteral("Удалить из журнала"));
+    QCOMPARE(Form1->cbox->toolTip(), QStringLiteral("Печатать логотип Сбербанка"));
+    QVERIFY(Form1->bj->toolTip().isEmpty());
+    QVERIFY(Form1->bselect->toolTip().isEmpty());
+    for (QToolButton *b : {Form1->bprint, Form1->bexit, Form1->bsave, Form1->bpreview, Form1->bdelete,
+                           Form1->bj, Form1->bselect}) {
+        QCOMPARE(b->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(b->height(), 32);
+    }
+}
+
+void TestMainWindow::windowGeometry()
+{
+    FakeDialogs dlg;
+    Windows w;
+    QCOMPARE(Form1->client()->width(), 539);
+    QCOMPARE(Form1->client()->height(), 377);
+    QCOMPARE(Form1->p1->geometry(), QRect(0, 345, 539, 32));
+    QCOMPARE(Form1->SG->geometry(), QRect(0, 0, 539, 345));
+    // Fixed size: the user cannot drag the window larger or smaller.
+    QCOMPARE(Form1->minimumSize(), Form1->maximumSize());
+    QCOMPARE(Form1->width(), 539);
+    QVERIFY(Form1->windowFlags() & Qt::WindowMinimizeButtonHint);
+    QVERIFY(Form1->windowFlags() & Qt::WindowMaximizeButtonHint);
+    QCOMPARE(Form1->N4->title(), QStringLiteral("Помощь"));
+    QCOMPARE(Form1->N6->text(), QStringLiteral("О программе"));
+    // The selector lies over the status value cell.
+    QCOMPARE(Form1->CBStatus->parentWidget(), Form1->client());
+    QCOMPARE(Form1->CBStatus->x(), 233);
+    QCOMPARE(Form1->CBStatus->y(), 285);
+    QCOMPARE(Form1->CBStatus->width(), 306);
+}
+
+void TestMainWindow::toolPanelDesignedSizes()
+{
+    FakeDialogs dlg;
+    Windows w;
+    const QList<QPair<QWidget *, QPoint>> expected = {
+        {Form1->bj, {0, 0}},         {Form1->bsave, {65, 0}},   {Form1->bdelete, {65, 0}},
+        {Form1->bexit, {503, 0}},    {Form1->bselect, {438, 0}}, {Form1->fcb, {100, 7}},
+        {Form1->cb, {245, 8}},       {Form1->bpreview, {286, 0}}, {Form1->bprint, {318, 0}},
+        {Form1->cbox, {378, 7}},
+    };
+    for (const auto &[widget, pos] : expected)
+        QCOMPARE(widget->pos(), pos);
+}
+
+void TestMainWindow::toolPanelFromOtherWidths()
+{
+    // Positions follow the widths, not numbers typed in.
+    ToolPanelWidths w;
+    w.panel = 600;
+    w.bj = 70;
+    w.bsave = 40;
+    w.fcb = 150;
+    w.cb = 50;
+    w.bpreview = 30;
+    w.bprint = 44;
+    w.bexit = 40;
+    w.bselect = 60;
+    w.cboxHeight = 20;
+    const ToolPanelPositions p = LayOutToolPanel(w);
+    QCOMPARE(p.bsave, 70);
+    QCOMPARE(p.bdelete, 70);
+    QCOMPARE(p.bexit, 560);
+    QCOMPARE(p.bselect, 500);
+    QCOMPARE(p.fcb, 110);
+    QCOMPARE(p.cb, 260);
+    QCOMPARE(p.bpreview, 310);
+    QCOMPARE(p.bprint, 340);
+    QCOMPARE(p.cbox, 394);
+    QCOMPARE(p.cboxTop, 6);
+}
+
+void TestMainWindow::toolPanelIgnoresVisibility()
+{
+    FakeDialogs dlg;
+    Windows w;
+    QVERIFY(!Form1->bselect->isVisible());
+    QCOMPARE(Form1->bselect->x(), 438);
+    QCOMPARE(Form1->bdelete->x(), Form1->bsave->x());
+    Form1->bjClick(); // journal view: the other buttons show in the same slots
+    QVERIFY(Form1->bselect->isVisible());
+    QCOMPARE(Form1->bselect->x(), 438);
+    QCOMPARE(Form1->bdelete->x(), 65);
+    QCOMPARE(Form1->bsave->x(), 65);
+}
+
+void TestMainWindow::tabOrderAndFocus()
+{
+    FakeDialogs dlg;
+    Windows w;
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    // The window's focus starts on the font box.
+    QCOMPARE(Form1->focusWidget(), static_cast<QWidget *>(Form1->fcb));
+    Form1->fcb->setFocus();
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->fcb));
+    // Tab walks fcb, cb, cbox, then the grid.
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus, Qt::Key_Tab);
+    QVERIFY(QApplication::focusWidget() == Form1->cb || QApplication::focusWidget()->parentWidget() == Form1->cb);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->cbox));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->SG));
+}
+
+void TestMainWindow::aboutBox()
+{
+    FakeDialogs dlg;
+    Windows w;
+    Form1->N6->trigger();
+    QCOMPARE(dlg.messages.size(), 1);
+    const QStringList lines = dlg.messages.first().split(QLatin1Char('\r'));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QStringLiteral("     Программа \"Quillo: ПД-4сб (налог)\""));
+    QCOMPARE(lines[1], QString());
+    QCOMPARE(lines[2], QStringLiteral("Если Вы хотите видеть еще какие-нибудь"));
+    QCOMPARE(lines[3], QStringLiteral("формы бланков пишите: ") + about::ContactEmail);
+    QCOMPARE(lines[4], QStringLiteral("Обновления на сайте: ") + about::UpdatesSite);
+    QVERIFY(!dlg.messages.first().contains(QLatin1Char('\n')));
+}
+
+void TestMainWindow::defaultDate_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ru_RU") << "ru_RU" << "05.03.2026";
+    QTest::newRow("en_US month first") << "en_US" << "3.5.26";
+    QTest::newRow("C locale") << "C" << "05.03.2026";
+    QTest::newRow("de_DE") << "de_DE" << "05.03.26";
+    QTest::newRow("ISO order") << "sv_SE" << "2026.03.05";
+}
+
+void TestMainWindow::defaultDate()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    ForceFormatSettings();
+    const QLocale loc = locale == QLatin1String("C") ? QLocale::c() : QLocale(locale);
+    QCOMPARE(FormatDate(QDate(2026, 3, 5), loc), expected);
+}
+
+void TestMainWindow::formatSettingsForced()
+{
+    Formats = FormatSettings{};
+    ForceFormatSettings();
+    QCOMPARE(Formats.DateSeparator, QLatin1Char('.'));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

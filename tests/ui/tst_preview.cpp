@@ -1,0 +1,350 @@
+// The preview window: fitting, the toggle, and every trigger of a redraw.
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QtTest>
+
+#include "core/fields.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
+#include "render/page.h"
+#include "render/proc.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/strict.h"
+#include "tests/support/windows.h"
+
+namespace {
+
+// Paints the picture red; a redraw fills the form's frame white again.
+void stain()
+{
+    Form3->iblank->picture.fill(Qt::red);
+}
+
+bool redrawn()
+{
+    const QImage &p = Form3->iblank->picture;
+    return !p.isNull() && p.pixelColor(p.width() / 3, p.height() / 7) != QColor(Qt::red);
+}
+
+} // namespace
+
+class TestPreview : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void fit_data();
+    void fit();
+    void fitOnTheWindow();
+    void zeroClientAreaChangesNothing();
+    void penFactorFollowsPictureWidth_data();
+    void penFactorFollowsPictureWidth();
+    void placement_data();
+    void placement();
+    void toggleShowsAndHides();
+    void triggers_data();
+    void triggers();
+    void sizeBoxFilter_data();
+    void sizeBoxFilter();
+    void sizeBoxPaste_data();
+    void sizeBoxPaste();
+    void emptySizeRedrawsNothing();
+    void closedButDown();
+    void amountMessageAtEachRedraw();
+
+private:
+    void openPreview();
+    std::unique_ptr<FakeDialogs> m_dlg;
+    std::unique_ptr<Windows> m_w;
+};
+
+void TestPreview::init()
+{
+    FailOnUnexpectedWarnings();
+    m_dlg = std::make_unique<FakeDialogs>();
+    m_w = std::make_unique<Windows>();
+    QApplication::setActiveWindow(Form1);
+}
+
+void TestPreview::cleanup()
+{
+    m_w.reset();
+    m_dlg.reset();
+}
+
+void TestPreview::openPreview()
+{
+    Form1->bpreview->click();
+    QVERIFY(Form1->bpreview->isChecked());
+    QVERIFY(Form3->isVisible());
+}
+
+void TestPreview::fit_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QSize>("picture");
+    QTest::newRow("exact ratio") << QSize(500, 400) << QSize(500, 400);
+    QTest::newRow("wide") << QSize(1000, 400) << QSize(500, 400);
+    QTest::newRow("portrait") << QSize(300, 600) << QSize(300, 240);
+    QTest::newRow("1920 desktop") << QSize(944, 768) << QSize(944, 755);
+    QTest::newRow("half to even, down") << QSize(1000, 402) << QSize(502, 402);
+    QTest::newRow("half to even, up") << QSize(1000, 406) << QSize(508, 406);
+}
+
+void TestPreview::fit()
+{
+    QFETCH(QSize, client);
+    QFETCH(QSize, picture);
+    QCOMPARE(FitPicture(client.width(), client.height()), picture);
+}
+
+void TestPreview::fitOnTheWindow()
+{
+    Form3->resize(944, 768);
+    Form3->show();
+    QCOMPARE(Form3->iblank->size(), QSize(944, 768));
+    QCOMPARE(Form3->iblank->picture.size(), QSize(944, 755));
+    QCOMPARE(PreviewScale, 944 / 180.0);
+    QCOMPARE(int(PenFactor), 1);
+    // The form fills the picture: its frame's fill is white, the text black.
+    QCOMPARE(Form3->iblank->picture.pixelColor(500, 300), QColor(Qt::white));
+}
+
+void TestPreview::zeroClientAreaChangesNothing()
+{
+    Form3->resize(500, 400);
+    Form3->show();
+    const QImage before = Form3->iblank->picture;
+    const double scale = PreviewScale;
+    SetPenFactor(1200);
+    Form3->resize(500, 0);
+    Form3->FormResize();
+    QCOMPARE(Form3->iblank->picture, before);
+    QCOMPARE(PreviewScale, scale);
+    QCOMPARE(int(PenFactor), 6);
+}
+
+void TestPreview::penFactorFollowsPictureWidth_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("dpi");
+    QTest::addColumn<int>("factor");
+    QTest::newRow("2118") << 2118 << 299 << 1;
+    QTest::newRow("2119") << 2119 << 300 << 2;
+}
+
+void TestPreview::penFactorFollowsPictureWidth()
+{
+    QFETCH(int, width);
+    QFETCH(int, dpi);
+    QFETCH(int, factor);
+    QCOMPARE(PreviewDpi(width), dpi);
+    Form3->resize(width, 2000);
+    Form3->show();
+    QCOMPARE(Form3->iblank->picture.width(), width);
+    QCOMPARE(int(PenFactor), factor);
+}
+
+void TestPreview::placement_data()
+{
+    QTest::addColumn<int>("desktop");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("clientHeight");
+    QTest::addColumn<int>("left");
+    QTest::newRow("1920") << 1920 << 960 << 768 << 960;
+    QTest::newRow("1281") << 1281 << 641 << 513 << 640;
+    QTest::newRow("1366") << 1366 << 683 << 547 << 683;
+}
+
+void TestPreview::placement()
+{
+    QFETCH(int, desktop);
+    QFETCH(int, width);
+    QFETCH(int, clientHeight);
+    QFETCH(int, left);
+    const PreviewPlacement p = PlacePreview(desktop);
+    QCOMPARE(p.outerWidth, width);
+    QCOMPARE(p.clientHeight, clientHeight);
+    QCOMPARE(p.left, left);
+    QCOMPARE(p.top, 0);
+
+    Form3->ShowAt(desktop);
+    QVERIFY(Form3->isVisible());
+    QCOMPARE(Form3->height(), clientHeight);
+    QCOMPARE(Form3->pos(), QPoint(left, 0));
+    // Fitted by width, a strip of background below the picture.
+    QCOMPARE(Form3->iblank->picture.width(), Form3->width());
+    QVERIFY(Form3->iblank->picture.height() <= clientHeight);
+}
+
+void TestPreview::toggleShowsAndHides()
+{
+    openPreview();
+    QVERIFY(!Form3->iblank->picture.isNull());
+    const QImage shown = Form3->iblank->picture;
+    Form1->bpreview->click();
+    QVERIFY(!Form1->bpreview->isChecked());
+    QVERIFY(!Form3->isVisible());
+    QCOMPARE(Form3->iblank->picture, shown); // keeps its content while hidden
+}
+
+void TestPreview::triggers_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("previewShown");
+    QTest::addColumn<bool>("redraws");
+    const QStringList all = {"key released in grid", "size picked", "size key released",
+                             "font chosen", "logo ticked", "status chosen", "double click"};
+    for (const QString &t : all) {
+        QTest::newRow(qPrintable(t + ", shown")) << t << true << true;
+        // Hidden by the toggle: only the double click asks for the toggle,
+        // and the toggle is up here.
+        QTest::newRow(qPrintable(t + ", hidden")) << t << false << false;
+    }
+}
+
+void TestPreview::triggers()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, previewShown);
+    QFETCH(bool, redraws);
+    openPreview();
+    if (!previewShown)
+        Form1->bpreview->click();
+    stain();
+
+    if (trigger == QLatin1String("key released in grid")) {
+        Form1->SG->setFocus();
+        Form1->SG->SetCurrent(1, 0);
+        QTest::keyClick(Form1->SG, Qt::Key_A);
+    } else if (trigger == QLatin1String("size picked")) {
+        Form1->cb->setCurrentIndex(0);
+    } else if (trigger == QLatin1String("size key released")) {
+        QTest::keyRelease(Form1->cb->lineEdit(), Qt::Key_1);
+    } else if (trigger == QLatin1String("font chosen")) {
+        Form1->fcb->setCurrentFont(QFont(QStringLiteral("Times New Roman")));
+    } else if (trigger == QLatin1String("logo ticked")) {
+        Form1->cbox->click();
+    } else if (trigger == QLatin1String("status chosen")) {
+        Form1->SG->SetCurrent(1, fields::Status);
+        Form1->CBStatus->setCurrentIndex(1);
+        Q_EMIT Form1->CBStatus->activated(1);
+    } else if (trigger == QLatin1String("double click")) {
+        Form1->SGDblClick();
+    }
+    QCOMPARE(redrawn(), redraws);
+}
+
+void TestPreview::sizeBoxFilter_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("letter") << "a" << "";
+    QTest::newRow("point") << "." << "";
+    QTest::newRow("minus") << "-" << "";
+    QTest::newRow("zero") << "0" << "0";
+    QTest::newRow("leading zero") << "05" << "05";
+    QTest::newRow("99") << "99" << "99";
+    QTest::newRow("third digit refused") << "123" << "12";
+    QTest::newRow("mixed") << "1x2" << "12";
+}
+
+void TestPreview::sizeBoxFilter()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, result);
+    QLineEdit *edit = Form1->cb->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(Form1->cb->currentText(), result);
+}
+
+void TestPreview::sizeBoxPaste_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");    // the box takes two characters at most
+    QTest::addColumn<QString>("drawnAs"); // what is not one or two digits draws at 10
+    QTest::newRow("two digits") << "12" << "12" << "12";
+    QTest::newRow("10,000 digits") << QString(10000, u'7') << "77" << "77";
+    QTest::newRow("10,000 letters") << QString(10000, u'ж') << "жж" << "10";
+    QTest::newRow("digit, line break, digit") << "1\n2" << "1\n" << "10";
+    QTest::newRow("control character") << "\x01" "5" << "\x01" "5" << "10";
+    QTest::newRow("emoji") << "😀" << "😀" << "10";
+    QTest::newRow("right-to-left digits") << "٣٤" << "٣٤" << "10";
+    QTest::newRow("right-to-left letters") << "שלום" << "של" << "10";
+}
+
+void TestPreview::sizeBoxPaste()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    QFETCH(QString, drawnAs);
+    openPreview();
+    Form1->SG->SetCells(1, fields::Recipient, QStringLiteral("Получатель"));
+    QLineEdit *edit = Form1->cb->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(pasted);
+    stain();
+    // Shift+Insert: the key filter lets no Ctrl+V through.
+    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QCOMPARE(Form1->cb->currentText(), kept);
+    QVERIFY(redrawn());
+    const QImage picture = Form3->iblank->picture;
+    Form1->cb->setEditText(drawnAs);
+    QCOMPARE(Form3->iblank->picture, picture);
+}
+
+void TestPreview::emptySizeRedrawsNothing()
+{
+    openPreview();
+    QLineEdit *edit = Form1->cb->lineEdit();
+    edit->setFocus();
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Backspace); // "1"
+    stain();
+    QTest::keyClick(edit, Qt::Key_Backspace); // ""
+    QCOMPARE(Form1->cb->currentText(), QString());
+    QVERIFY(!redrawn());
+    // Other triggers still draw, at the default size.
+    Form1->cbox->click();
+    QVERIFY(redrawn());
+}
+
+void TestPreview::closedButDown()
+{
+    openPreview();
+    Form3->close();
+    QVERIFY(!Form3->isVisible());
+    QVERIFY(Form1->bpreview->isChecked());
+    stain();
+    Form1->SG->setFocus();
+    Form1->SG->SetCurrent(1, 0);
+    QTest::keyClick(Form1->SG, Qt::Key_A);
+    QVERIFY(!redrawn());
+    Form1->SGDblClick(); // draws into the hidden picture
+    QVERIFY(redrawn());
+    QVERIFY(!Form3->isVisible());
+    Form1->bpreview->click(); // raises the toggle
+    QVERIFY(!Form3->isVisible());
+    Form1->bpreview->click();
+    QVERIFY(Form3->isVisible());
+}
+
+void TestPreview::amountMessageAtEachRedraw()
+{
+    openPreview();
+    m_dlg->messages.clear();
+    Form1->SG->SetCells(1, fields::Amount, QStringLiteral("1.5"));
+    Form1->cbox->click();
+    Form1->cbox->click();
+    QCOMPARE(m_dlg->messages, QStringList(2, QStringLiteral("Неверный формат суммы")));
+}
+
+QTEST_MAIN(TestPreview)
+#include "tst_preview.moc"

@@ -1,0 +1,273 @@
+// Printing: the dialog's answer, the scale and pen factor from the printer's
+// resolution, the job on a real CUPS queue, and the amount refused up front.
+
+#include <QDirIterator>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QToolButton>
+#include <QtTest>
+#include <cups/cups.h>
+
+#include "core/fields.h"
+#include "ui/stringgrid.h"
+#include "ui/printing.h"
+#include "render/proc.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/strict.h"
+#include "tests/support/windows.h"
+
+namespace {
+
+// Stands in for the print dialog: answers at once with the printer set up.
+class ScriptedSetup : public PrintSetup {
+public:
+    bool confirm = true;
+    std::function<void(QPrinter &)> configure;
+    int shown = 0;
+    bool Execute(QPrinter &printer, QWidget *) override
+    {
+        ++shown;
+        if (confirm && configure)
+            configure(printer);
+        return confirm;
+    }
+};
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(60000))
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+void fill(StringGrid *SG)
+{
+    SG->SetCells(1, fields::Recipient, QStringLiteral("УФК по г. Москве"));
+    SG->SetCells(1, fields::Payer, QStringLiteral("Иванов Иван Иванович"));
+    SG->SetCells(1, fields::Amount, QStringLiteral("1234,5"));
+    SG->SetCells(1, fields::Kbk, QStringLiteral("18210102010011000110"));
+}
+
+} // namespace
+
+class TestPrinting : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void cancelledDialogPrintsNothing();
+    void pdfAt600Dpi();
+    void previewKeepsItsOwnFactorAfterPrint();
+    void malformedAmountBeginsNoJob();
+    void realQueue();
+    void refusedJobIsReported();
+
+private:
+    std::unique_ptr<FakeDialogs> m_dlg;
+    std::unique_ptr<Windows> m_w;
+    ScriptedSetup m_setup;
+    QTemporaryDir m_out;
+};
+
+void TestPrinting::init()
+{
+    FailOnUnexpectedWarnings();
+    m_dlg = std::make_unique<FakeDialogs>();
+    m_w = std::make_unique<Windows>();
+    m_setup = ScriptedSetup{};
+    Form1->PrintDialog1 = &m_setup;
+    fill(Form1->SG);
+}
+
+void TestPrinting::cleanup()
+{
+    m_w.reset();
+    m_dlg.reset();
+}
+
+void TestPrinting::cancelledDialogPrintsNothing()
+{
+    SetPenFactor(96);
+    const QString file = m_out.filePath(QStringLiteral("cancel.pdf"));
+    m_setup.confirm = false;
+    m_setup.configure = [&](QPrinter &p) { p.setOutputFileName(file); };
+    Form1->bprintClick();
+    QCOMPARE(m_setup.shown, 1);
+    QCOMPARE(int(PenFactor), 1);
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(m_dlg->messages.isEmpty());
+    QVERIFY(m_dlg->errors.isEmpty());
+}
+
+void TestPrinting::pdfAt600Dpi()
+{
+    const QString file = m_out.filePath(QStringLiteral("form.pdf"));
+    m_setup.configure = [&](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+        p.setResolution(600);
+        p.setPageSize(QPageSize(QPageSize::A4));
+        p.setPageMargins(QMarginsF(0, 0, 0, 0));
+    };
+    Form1->bprintClick();
+    QVERIFY(m_dlg->errors.isEmpty());
+    QVERIFY(m_dlg->messages.isEmpty());
+    QCOMPARE(int(PenFactor), 4);
+    QVERIFY(QFile::exists(file));
+
+    // The page at 600 dpi: the form's corner 119 pixels in, so the heading
+    // "Извещение" starts at 119 + ceil(14 mm × s) = 450 pixels, 54 pt.
+    const QString bbox = run(QStringLiteral("pdftotext"),
+                             {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Извещение<"));
+    const auto m = word.match(bbox);
+    QVERIFY2(m.hasMatch(), qPrintable(bbox.left(2000)));
+    QVERIFY(qAbs(m.captured(1).toDouble() - 450 * 72.0 / 600) < 1.5);
+
+    // The vertical divider: 2 × PenFactor = 8 pixels wide around x = 119 + 1153.
+    const QString png = m_out.filePath(QStringLiteral("page"));
+    // Only the strip around the divider, to keep the picture small.
+    const int x0 = 1200, y0 = 1000;
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"),
+                                     QStringLiteral("-x"), QString::number(x0), QStringLiteral("-y"),
+                                     QString::number(y0), QStringLiteral("-W"), QStringLiteral("150"),
+                                     QStringLiteral("-H"), QStringLiteral("300"),
+                                     QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
+                                     QStringLiteral("no"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
+                                     file, png});
+    const QImage page(png + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    const int y = 119 + 1000 - y0; // inside the notice, below the headings
+    int dark = 0;
+    for (int x = 1272 - 12 - x0; x <= 1272 + 12 - x0; ++x)
+        dark += qGray(page.pixel(x, y)) < 128;
+    QCOMPARE(dark, 8);
+}
+
+void TestPrinting::previewKeepsItsOwnFactorAfterPrint()
+{
+    Form1->bpreview->click();
+    const QString file = m_out.filePath(QStringLiteral("again.pdf"));
+    m_setup.configure = [&](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+        p.setResolution(600);
+    };
+    Form1->bprintClick();
+    QCOMPARE(int(PenFactor), 4);
+    Form1->SG->setFocus();
+    Form1->SG->SetCurrent(1, 0);
+    QTest::keyClick(Form1->SG, Qt::Key_End);
+    QCOMPARE(int(PenFactor), 1);
+}
+
+void TestPrinting::malformedAmountBeginsNoJob()
+{
+    SetPenFactor(300);
+    Form1->SG->SetCells(1, fields::Amount, QStringLiteral("1.5"));
+    const QString file = m_out.filePath(QStringLiteral("bad.pdf"));
+    m_setup.configure = [&](QPrinter &p) {
+        p.setOutputFormat(QPrinter::PdfFormat);
+        p.setOutputFileName(file);
+    };
+    Form1->bprintClick();
+    QCOMPARE(m_dlg->messages, QStringList{QStringLiteral("Неверный формат суммы")});
+    QCOMPARE(m_setup.shown, 0);
+    QVERIFY(!QFile::exists(file));
+    QCOMPARE(int(PenFactor), 2);
+}
+
+void TestPrinting::realQueue()
+{
+    const QString queue = QStringLiteral(PD4SB_TEST_QUEUE);
+    if (QPrinterInfo::printerInfo(queue).isNull())
+        QFAIL("the CUPS queue is missing: scripts/cups.sh sets it up");
+
+    const QString outDir = QDir::homePath() + QStringLiteral("/PDF");
+    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    m_setup.configure = [&](QPrinter &p) {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(queue);
+    };
+    Form1->bprintClick();
+    QVERIFY(m_dlg->errors.isEmpty());
+
+    // The queue lists one new job under the program's title, and it completes.
+    cups_job_t *jobs = nullptr;
+    int found = 0;
+    QString title;
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired()) {
+        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+        found = 0;
+        bool done = false;
+        for (int i = 0; i < n; ++i) {
+            if (jobs[i].creation_time >= started.toSecsSinceEpoch()) {
+                ++found;
+                title = QString::fromUtf8(jobs[i].title);
+                done = jobs[i].state == IPP_JSTATE_COMPLETED;
+            }
+        }
+        cupsFreeJobs(n, jobs);
+        if (found && done)
+            break;
+        QTest::qWait(200);
+    }
+    QCOMPARE(found, 1);
+    QCOMPARE(title, QStringLiteral("Tarvel: Quillo"));
+
+    // cups-pdf wrote the page: one page with both halves' values and the mark.
+    QString pdf;
+    while (!deadline.hasExpired() && pdf.isEmpty()) {
+        QDirIterator it(outDir, {QStringLiteral("*.pdf")}, QDir::Files);
+        while (it.hasNext()) {
+            const QFileInfo fi(it.next());
+            if (fi.lastModified() >= started && fi.size() > 0)
+                pdf = fi.filePath();
+        }
+        if (pdf.isEmpty())
+            QTest::qWait(200);
+    }
+    QVERIFY2(!pdf.isEmpty(), qPrintable(outDir));
+    QTest::qWait(500); // let cups-pdf finish the file
+    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    // The queue's filters may split a run of glyphs: compare without spaces.
+    QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    QCOMPARE(text.count(QStringLiteral("ИвановИванИванович")), 2);
+    QVERIFY(text.contains(QStringLiteral("18210102010011000110")));
+    QCOMPARE(text.count(QStringLiteral("1234")), 2);
+    QVERIFY(text.contains(QStringLiteral("Tarvel")));
+    QFile::remove(pdf);
+}
+
+void TestPrinting::refusedJobIsReported()
+{
+    const QString queue = QStringLiteral(PD4SB_REJECTING_QUEUE);
+    if (QPrinterInfo::printerInfo(queue).isNull())
+        QFAIL("the rejecting CUPS queue is missing: scripts/cups.sh sets it up");
+    m_setup.configure = [&](QPrinter &p) {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(queue);
+    };
+    Form1->bprintClick();
+    QCOMPARE(m_dlg->errors.size(), 1);
+    QVERIFY2(m_dlg->errors.first().contains(queue), qPrintable(m_dlg->errors.first()));
+    // The next print on a working queue is not blamed for the old error.
+    m_dlg->errors.clear();
+    m_setup.configure = [&](QPrinter &p) {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(QStringLiteral(PD4SB_TEST_QUEUE));
+    };
+    Form1->bprintClick();
+    QVERIFY(m_dlg->errors.isEmpty());
+}
+
+QTEST_MAIN(TestPrinting)
+#include "tst_printing.moc"

@@ -1,0 +1,93 @@
+// The entry view of the grid and the payer-status selector.
+
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+
+#include "core/fields.h"
+#include "ui/globals.h"
+#include "ui/mainwindow.h"
+#include "ui/stringgrid.h"
+#include "ui/preview.h"
+
+namespace {
+
+constexpr unsigned EntryOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine |
+                                  StringGrid::VertLine | StringGrid::HorzLine | StringGrid::Editing;
+static_assert(EntryOptions == 1039);
+
+// The code each selector item writes into the status row.
+QString statusCode(int index)
+{
+    if (index <= 0)
+        return QString();
+    static const char *const codes[] = {"", "02", "09", "10", "11", "12", "13", "14"};
+    return index < int(std::size(codes)) ? QString::fromLatin1(codes[index]) : QString();
+}
+
+} // namespace
+
+void TForm1::TableToAdd()
+{
+    const int n = int(FieldLabels.size());
+    SetClientHeight(n * 19 + p1->height() + 3);
+    SG->SetRowCount(n);
+    SG->SetColCount(2);
+    SG->SetFixedCols(1);
+    SG->SetFixedRows(0);
+    SG->SetDefaultRowHeight(18);
+    SG->SetColWidths(0, 230);
+    SG->SetColWidths(1, SG->width() - SG->ColWidths(0));
+    for (int c = 0; c < SG->ColCount(); ++c)
+        for (int r = 0; r < SG->RowCount(); ++r)
+            SG->SetCells(c, r, QString());
+    for (int r = 0; r < n; ++r)
+        SG->SetCells(0, r, FieldLabels.at(r));
+    SG->SetOptions(EntryOptions);
+}
+
+void TForm1::placeStatusSelector()
+{
+    const int rowHeight = SG->DefaultRowHeight();
+    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3,
+                          SG->y() + fields::Status * (rowHeight + 1),
+                          SG->ColWidths(1) - 3,
+                          CBStatus->sizeHint().height());
+}
+
+void TForm1::SGClick()
+{
+    if (ViewMode != ViewAdd) {
+        CBStatus->hide();
+        return;
+    }
+    if (SG->Row() == fields::Status && SG->Col() == 1) {
+        CBStatus->show();
+        CBStatus->raise();
+        CBStatus->setFocus();
+    } else {
+        CBStatus->hide();
+    }
+}
+
+void TForm1::SGKeyPress(QKeyEvent *)
+{
+    Modified = true;
+}
+
+void TForm1::CBStatusChange(int index)
+{
+    if (index >= 0)
+        SG->SetCells(1, fields::Status, statusCode(index));
+    CBStatus->hide();
+    SG->setFocus();
+    SG->SetCurrent(1, fields::Status);
+    if (Form3 && Form3->isVisible())
+        PreviewRedraw();
+}
+
+bool TForm1::CBStatusKeyPress(QKeyEvent *e)
+{
+    // Items are chosen from the list only: every typed character is dropped.
+    return !e->text().isEmpty() && e->text().at(0).isPrint();
+}

@@ -1,0 +1,5 @@
+#include "ui/globals.h"
+
+QStringList FieldLabels;
+bool Modified = false;
+QString ViewMode;

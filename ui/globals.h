@@ -1,0 +1,18 @@
+#pragma once
+// Process-wide state shared by the windows, the grid and the journal.
+
+#include <QString>
+#include <QStringList>
+
+// Caption of every plain message box and the program's name in the task bar.
+inline const QString ApplicationTitle = QStringLiteral("ПД-4сб (налог)");
+
+// The 18 labels in row order; built once at start-up.
+extern QStringList FieldLabels;
+// Set by typing in the grid, cleared by a save and by the return to the entry view.
+extern bool Modified;
+// "add" for the entry view, "journal" for the journal view.
+extern QString ViewMode;
+
+inline const QString ViewAdd = QStringLiteral("add");
+inline const QString ViewJournal = QStringLiteral("journal");

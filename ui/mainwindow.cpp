@@ -1,0 +1,364 @@
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QAbstractItemView>
+#include <QListView>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStringListModel>
+#include <QToolButton>
+
+#include "ui/about.h"
+#include "ui/dialogs.h"
+#include "core/fields.h"
+#include "core/formats.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
+#include "ui/toolpanel.h"
+#include "core/journalfile.h"
+#include "ui/preview.h"
+#include "ui/printing.h"
+
+TForm1 *Form1 = nullptr;
+
+namespace {
+
+constexpr int ClientWidth = 539;
+constexpr int PanelHeight = 32;
+
+QToolButton *speedButton(QWidget *parent, int width, const QString &hint)
+{
+    auto *b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus
+    b->setFixedSize(width, PanelHeight);
+    if (!hint.isEmpty())
+        b->setToolTip(hint);
+    return b;
+}
+
+// Where "Arial" or "Times New Roman" are only names that the font configuration
+// maps to a metric twin, list them too, so the box can start at "Arial" and the
+// form's usual fonts are found under their usual names.
+void offerFontAliases(QFontComboBox *box)
+{
+    auto *model = qobject_cast<QStringListModel *>(box->model());
+    if (!model)
+        return;
+    QStringList names = model->stringList();
+    bool added = false;
+    for (const QString &alias : {QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
+                                QStringLiteral("Courier New")}) {
+        if (names.contains(alias))
+            continue;
+        const QString resolved = QFontInfo(QFont(alias)).family();
+        if (resolved != alias && names.contains(resolved)) {
+            names << alias;
+            added = true;
+        }
+    }
+    if (!added)
+        return;
+    names.sort(Qt::CaseInsensitive);
+    model->setStringList(names);
+}
+
+void setPicture(QToolButton *b, const QString &resource, int side)
+{
+    // The resources carry no suffix: name the format, or QIcon asks the MIME
+    // database, which costs more than the rest of the window.
+    b->setIcon(QIcon(QPixmap(resource, "PNG")));
+    b->setIconSize(QSize(side, side));
+}
+
+} // namespace
+
+QString about::Text()
+{
+    return JoinLines({
+        QStringLiteral("     Программа \"Quillo: ПД-4сб (налог)\""),
+        QString(),
+        QStringLiteral("Если Вы хотите видеть еще какие-нибудь"),
+        QStringLiteral("формы бланков пишите: ") + ContactEmail,
+        QStringLiteral("Обновления на сайте: ") + UpdatesSite,
+    });
+}
+
+static void initResources()
+{
+    // The pictures live in a static library; make sure they are linked in.
+    Q_INIT_RESOURCE(app);
+}
+
+TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
+{
+    initResources();
+    setWindowTitle(QStringLiteral("Quillo: ПД-4сб (налог) ред. 20.05.2010"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
+                      QStringLiteral("Liberation Sans")});
+    font.setPixelSize(11);
+    setFont(font);
+    createComponents();
+    m_printDialog = std::make_unique<PrintDialogSetup>();
+    PrintDialog1 = m_printDialog.get();
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+void TForm1::createComponents()
+{
+    m_client = new QWidget(this);
+    setCentralWidget(m_client);
+    // The user cannot resize the window: it always fits its client area.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    p1 = new QFrame(m_client);
+    p1->setObjectName(QStringLiteral("p1"));
+    p1->setFrameShape(QFrame::StyledPanel);
+    p1->setFrameShadow(QFrame::Raised);
+    p1->setGeometry(0, 0, ClientWidth, PanelHeight);
+
+    SG = new StringGrid(m_client);
+    SG->setObjectName(QStringLiteral("SG"));
+    // The journal file has no escapes: "|" and line breaks never reach a cell.
+    SG->valueFilter = SanitizeValue;
+
+    bprint = speedButton(p1, 50, QStringLiteral("Напечатать бланк"));
+    {
+        const QPixmap strip(QStringLiteral(":/print"), "PNG");
+        QIcon icon;
+        icon.addPixmap(strip.copy(0, 0, 40, 40), QIcon::Normal);
+        icon.addPixmap(strip.copy(40, 0, 40, 40), QIcon::Disabled);
+        bprint->setIcon(icon);
+        bprint->setIconSize(QSize(40, 40));
+    }
+    bexit = speedButton(p1, 36, QStringLiteral("Выход"));
+    setPicture(bexit, QStringLiteral(":/exit"), 28);
+    bsave = speedButton(p1, 35, QStringLiteral("Сохранить в журнал"));
+    setPicture(bsave, QStringLiteral(":/save"), 26);
+    bpreview = speedButton(p1, 32, QStringLiteral("Предварительный просмотр"));
+    setPicture(bpreview, QStringLiteral(":/preview"), 28);
+    bpreview->setCheckable(true);
+    bdelete = speedButton(p1, 32, QStringLiteral("Удалить из журнала"));
+    setPicture(bdelete, QStringLiteral(":/delete"), 28);
+    bj = speedButton(p1, 65, QString());
+    bj->setText(QStringLiteral("Журнал"));
+
+    fcb = new QFontComboBox(p1);
+    fcb->setObjectName(QStringLiteral("fcb"));
+    fcb->setEditable(false); // fonts are chosen from the list
+    fcb->setFontFilters(QFontComboBox::ScalableFonts);
+    fcb->setFixedWidth(145);
+    offerFontAliases(fcb);
+    fcb->setCurrentIndex(std::max(0, fcb->findText(QStringLiteral("Arial"))));
+
+    cb = new QComboBox(p1);
+    cb->setObjectName(QStringLiteral("cb"));
+    cb->setEditable(true);
+    cb->setInsertPolicy(QComboBox::NoInsert);
+    for (int n = 8; n <= 14; ++n)
+        cb->addItem(QString::number(n));
+    cb->lineEdit()->setMaxLength(2);
+    cb->setEditText(QStringLiteral("10"));
+    cb->setFixedWidth(41);
+
+    MainMenu1 = menuBar();
+    N4 = MainMenu1->addMenu(QStringLiteral("Помощь"));
+    N6 = N4->addAction(QStringLiteral("О программе"));
+
+    cbox = new QCheckBox(p1);
+    cbox->setObjectName(QStringLiteral("cbox"));
+    cbox->setFixedSize(17, 17);
+    cbox->setToolTip(QStringLiteral("Печатать логотип Сбербанка"));
+    cbox->setChecked(true);
+
+    bselect = speedButton(p1, 65, QString());
+    bselect->setText(QStringLiteral("Выбрать"));
+
+    CBStatus = new QComboBox(m_client);
+    CBStatus->setObjectName(QStringLiteral("CBStatus"));
+    CBStatus->addItems({
+        QStringLiteral("нет"),
+        QStringLiteral("02 - налоговый агент"),
+        QStringLiteral("09 - ИП"),
+        QStringLiteral("10 - нотариус, занимающийся частной практикой"),
+        QStringLiteral("11 - адвокат, учредивший адвокатский кабинет"),
+        QStringLiteral("12 - глава крестьянского (фермерского) хозяйства"),
+        QStringLiteral("13 - иное физ. лицо"),
+        QStringLiteral("14 - физ. лицо - плательщик ЕСН, производящий выплаты физ. лицам"),
+    });
+    CBStatus->setMaxVisibleItems(CBStatus->count());
+    // The longest item is wider than the cell: let the list show it whole.
+    CBStatus->view()->setMinimumWidth(CBStatus->view()->sizeHintForColumn(0) + 8);
+    CBStatus->setCurrentIndex(-1);
+    CBStatus->hide();
+    CBStatus->installEventFilter(this);
+
+    bdelete->hide();
+    bselect->hide();
+
+    setTabOrder(fcb, cb);
+    setTabOrder(cb, cbox);
+    setTabOrder(cbox, SG);
+    setTabOrder(SG, CBStatus);
+
+    connect(bexit, &QToolButton::clicked, this, [this] { bexitClick(); });
+    connect(N6, &QAction::triggered, this, [this] { N6Click(); });
+    connect(SG, &StringGrid::CellClick, this, [this] { SGClick(); });
+    connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
+    connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
+    connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
+    connect(CBStatus, &QComboBox::activated, this, [this](int index) { CBStatusChange(index); });
+    connect(cb, &QComboBox::editTextChanged, this, [this] { cbChange(); });
+    cb->lineEdit()->installEventFilter(this);
+    connect(fcb, &QFontComboBox::currentFontChanged, this, [this] { fcbChange(); });
+    connect(cbox, &QCheckBox::clicked, this, [this] { cboxClick(); });
+    connect(bpreview, &QToolButton::clicked, this, [this] { bpreviewClick(); });
+    connect(bprint, &QToolButton::clicked, this, [this] { bprintClick(); });
+    connect(bj, &QToolButton::clicked, this, [this] { bjClick(); });
+    connect(bsave, &QToolButton::clicked, this, [this] { bsaveClick(); });
+    connect(bdelete, &QToolButton::clicked, this, [this] { bdeleteClick(); });
+    connect(bselect, &QToolButton::clicked, this, [this] { bselectClick(); });
+}
+
+void TForm1::FormCreate()
+{
+    ForceFormatSettings();
+    Modified = false;
+    layOutToolPanel();
+    LtoF();
+    FieldLabels.clear();
+    for (const auto &label : fields::Labels)
+        FieldLabels << QString::fromUtf8(label.data(), qsizetype(label.size()));
+    ViewMode = ViewAdd;
+    TableToAdd();
+    SG->SetCells(1, fields::Date, TodayText());
+    placeStatusSelector();
+    fcb->setFocus();
+}
+
+void TForm1::layOutToolPanel()
+{
+    ToolPanelWidths w;
+    w.panel = p1->width();
+    w.panelHeight = p1->height();
+    w.bj = bj->width();
+    w.bsave = bsave->width();
+    w.bdelete = bdelete->width();
+    w.bexit = bexit->width();
+    w.bselect = bselect->width();
+    w.fcb = fcb->width();
+    w.cb = cb->width();
+    w.bpreview = bpreview->width();
+    w.bprint = bprint->width();
+    w.cboxHeight = cbox->height();
+    const ToolPanelPositions p = LayOutToolPanel(w);
+    bj->move(p.bj, 0);
+    bsave->move(p.bsave, 0);
+    bdelete->move(p.bdelete, 0);
+    bexit->move(p.bexit, 0);
+    bselect->move(p.bselect, 0);
+    fcb->move(p.fcb, p.fcbTop);
+    cb->move(p.cb, p.cbTop);
+    bpreview->move(p.bpreview, 0);
+    bprint->move(p.bprint, 0);
+    cbox->move(p.cbox, p.cboxTop);
+}
+
+void TForm1::SetClientHeight(int h)
+{
+    m_client->setFixedSize(ClientWidth, h);
+    // The panel keeps to the bottom edge; the grid fills the rest.
+    p1->move(0, h - p1->height());
+    SG->setGeometry(0, 0, ClientWidth, h - p1->height());
+}
+
+int TForm1::ClientHeight() const
+{
+    return m_client->height();
+}
+
+void TForm1::centreOnDesktop()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize outer = frameGeometry().size();
+        move(area.x() + (area.width() - outer.width()) / 2,
+             area.y() + (area.height() - outer.height()) / 2);
+    }
+}
+
+PaymentInput TForm1::CurrentInput() const
+{
+    PaymentInput in;
+    for (int r = 0; r < fields::Count; ++r)
+        in.values[size_t(r)] = SG->Cells(1, r);
+    in.fontName = fcb->currentFont().family();
+    in.sizeText = cb->currentText();
+    in.logo = cbox->isChecked();
+    return in;
+}
+
+void TForm1::bexitClick()
+{
+    close();
+}
+
+void TForm1::N6Click()
+{
+    dialogs().Message(about::Text());
+}
+
+void TForm1::showEvent(QShowEvent *e)
+{
+    QMainWindow::showEvent(e);
+    if (!m_centred) {
+        m_centred = true;
+        centreOnDesktop();
+        fcb->setFocus();
+    }
+}
+
+void TForm1::closeEvent(QCloseEvent *e)
+{
+    if (!FormClose()) {
+        e->ignore();
+        return;
+    }
+    if (Form3)
+        Form3->hide();
+    e->accept();
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    const bool release = event->type() == QEvent::KeyRelease;
+    if (watched == CBStatus && press)
+        return CBStatusKeyPress(static_cast<QKeyEvent *>(event));
+    if (cb && watched == cb->lineEdit()) {
+        if (press)
+            return cbKeyPress(static_cast<QKeyEvent *>(event));
+        if (release)
+            cbKeyUp(static_cast<QKeyEvent *>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

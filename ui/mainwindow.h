@@ -1,0 +1,111 @@
+#pragma once
+// The main window: tool panel, menu, entry grid and journal view.
+
+#include <QMainWindow>
+#include <memory>
+
+#include "core/journalfile.h"
+#include "core/payment.h"
+
+class QCheckBox;
+class QComboBox;
+class QFontComboBox;
+class QFrame;
+class QKeyEvent;
+class QMenu;
+class QMenuBar;
+class QAction;
+class QToolButton;
+class StringGrid;
+class PrintSetup;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Components, in declaration order.
+    QFrame *p1 = nullptr;
+    StringGrid *SG = nullptr;
+    // The standard print dialog, made with the window; a test may put its own here.
+    PrintSetup *PrintDialog1 = nullptr;
+    QToolButton *bprint = nullptr;
+    QToolButton *bexit = nullptr;
+    QToolButton *bsave = nullptr;
+    QToolButton *bpreview = nullptr;
+    QToolButton *bdelete = nullptr;
+    QToolButton *bj = nullptr;
+    QFontComboBox *fcb = nullptr;
+    QComboBox *cb = nullptr;
+    QMenuBar *MainMenu1 = nullptr;
+    QMenu *N4 = nullptr;
+    QAction *N6 = nullptr;
+    QCheckBox *cbox = nullptr;
+    QToolButton *bselect = nullptr;
+    QComboBox *CBStatus = nullptr;
+
+    // The client area below the menu bar.
+    QWidget *client() const { return m_client; }
+    void SetClientHeight(int h);
+    int ClientHeight() const;
+
+    // What the renderer draws from, read from the controls as they are now.
+    PaymentInput CurrentInput() const;
+
+    // Start-up, exit, About.
+    void FormCreate();
+    void bexitClick();
+    void N6Click();
+
+    // Entry grid and payer-status selector.
+    void TableToAdd();
+    void SGClick();
+    void SGKeyPress(QKeyEvent *e);
+    void CBStatusChange(int index);
+    bool CBStatusKeyPress(QKeyEvent *e);
+
+    // Preview triggers and printing.
+    void SGKeyUp(QKeyEvent *e);
+    void SGDblClick();
+    void cbChange();
+    void cbKeyUp(QKeyEvent *e);
+    bool cbKeyPress(QKeyEvent *e);
+    void fcbChange();
+    void cboxClick();
+    void bpreviewClick();
+    void bprintClick();
+    // Redraws the preview picture; the one operation every trigger calls.
+    void PreviewRedraw();
+
+    // Journal.
+    void LtoF();
+    // False when the file could not be written; the journal stays in memory.
+    bool StoF();
+    // Returns false when the close must be abandoned.
+    bool FormClose();
+    void bjClick();
+    void TableToView();
+    void bsaveClick();
+    void bdeleteClick();
+    void bselectClick();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createComponents();
+    void layOutToolPanel();
+    void placeStatusSelector();
+    void centreOnDesktop();
+
+    QWidget *m_client = nullptr;
+    bool m_centred = false;
+    std::unique_ptr<PrintSetup> m_printDialog;
+    // The journal's file, and how its load went (a backup may be due).
+    JournalFile m_journalFile;
+};
+
+extern TForm1 *Form1;

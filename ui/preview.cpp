@@ -1,0 +1,109 @@
+#include "ui/preview.h"
+
+#include <QGuiApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScreen>
+#include <cmath>
+
+#include "ui/mainwindow.h"
+#include "core/amount.h"
+#include "core/page.h"
+#include "render/proc.h"
+#include "render/page.h"
+#include "ui/dialogs.h"
+
+double PreviewScale = 0;
+TForm3 *Form3 = nullptr;
+
+PreviewPlacement PlacePreview(int desktopWidth)
+{
+    PreviewPlacement p;
+    p.outerWidth = CeilPx(desktopWidth / 2.0);
+    const double s = p.outerWidth / FormWidthMm;
+    p.clientHeight = CeilPx(s * FormHeightMm);
+    p.top = 0;
+    p.left = desktopWidth - p.outerWidth;
+    return p;
+}
+
+int DesktopWidth()
+{
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->virtualGeometry().width() : 0;
+}
+
+PictureView::PictureView(QWidget *parent) : QWidget(parent)
+{
+    // paintEvent covers every pixel itself: no background fill under the
+    // picture before each redraw.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PictureView::paintEvent(QPaintEvent *e)
+{
+    QPainter p(this);
+    const QRegion around = e->region() - QRegion(picture.rect());
+    for (const QRect &r : around)
+        p.fillRect(r, palette().window());
+    p.drawImage(0, 0, picture);
+}
+
+TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    iblank = new PictureView(this);
+    iblank->setObjectName(QStringLiteral("iblank"));
+}
+
+void TForm3::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    iblank->setGeometry(rect());
+    FormResize();
+}
+
+void TForm3::FormResize()
+{
+    const int w = iblank->width();
+    const int h = iblank->height();
+    if (w <= 0 || h <= 0)
+        return;
+    const QSize size = FitPicture(w, h);
+    iblank->picture = QImage(size, QImage::Format_RGB32);
+    iblank->picture.fill(Qt::white);
+    PreviewScale = PictureScale(size.width());
+    draw();
+}
+
+void TForm3::Redraw()
+{
+    if (!iblank->picture.isNull())
+        draw();
+}
+
+void TForm3::draw()
+{
+    const bool ok = DrawFormPicture(iblank->picture, Form1->CurrentInput(), PreviewScale);
+    iblank->update(iblank->picture.rect());
+    // Only now that the painter is done: a box's event loop may resize us.
+    if (!ok)
+        dialogs().Message(AmountMessage);
+}
+
+void TForm3::ShowAt(int desktopWidth)
+{
+    const PreviewPlacement p = PlacePreview(desktopWidth);
+    // The frame's width is known only once the window manager has framed it.
+    const int frameExtra = isVisible() ? frameGeometry().width() - width() : 0;
+    resize(std::max(1, p.outerWidth - frameExtra), p.clientHeight);
+    move(p.left, p.top);
+    show();
+    Redraw();
+    if (Form1)
+        Form1->activateWindow();
+}

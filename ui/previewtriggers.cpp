@@ -1,0 +1,71 @@
+// Everything that redraws the preview, and the size box's input rule.
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QToolButton>
+
+#include "ui/mainwindow.h"
+#include "ui/stringgrid.h"
+#include "ui/preview.h"
+
+static bool previewVisible()
+{
+    return Form3 && Form3->isVisible();
+}
+
+void TForm1::PreviewRedraw()
+{
+    if (Form3)
+        Form3->Redraw();
+}
+
+void TForm1::SGKeyUp(QKeyEvent *)
+{
+    if (previewVisible())
+        PreviewRedraw();
+}
+
+void TForm1::cbChange()
+{
+    if (!cb->currentText().isEmpty() && previewVisible())
+        PreviewRedraw();
+}
+
+void TForm1::cbKeyUp(QKeyEvent *)
+{
+    if (!cb->currentText().isEmpty() && previewVisible())
+        PreviewRedraw();
+}
+
+bool TForm1::cbKeyPress(QKeyEvent *e)
+{
+    if (!StringGrid::ProducesCharacter(e))
+        return false;
+    if (e->key() == Qt::Key_Backspace)
+        return false;
+    const QString t = e->text();
+    const bool digit = t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
+    return !digit; // true drops the character
+}
+
+void TForm1::fcbChange()
+{
+    if (previewVisible())
+        PreviewRedraw();
+}
+
+void TForm1::cboxClick()
+{
+    if (previewVisible())
+        PreviewRedraw();
+}
+
+void TForm1::bpreviewClick()
+{
+    if (!Form3)
+        return;
+    if (bpreview->isChecked())
+        Form3->ShowAt(DesktopWidth());
+    else
+        Form3->hide();
+}

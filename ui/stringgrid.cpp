@@ -1,0 +1,311 @@
+#include "ui/stringgrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(StringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        auto *editor = new QLineEdit(parent);
+        editor->setFrame(false);
+        Q_UNUSED(option);
+        Q_UNUSED(index);
+        // The cell follows the editor at every change, so whoever reads the
+        // cells while the user types sees what is on the screen.
+        connect(editor, &QLineEdit::textEdited, this, [this, editor] {
+            if (editor->isVisible())
+                Q_EMIT const_cast<GridDelegate *>(this)->commitData(editor);
+        });
+        return editor;
+    }
+
+    // The view installs the delegate as the editor's event filter and keeps it
+    // first, so the editor's keys are seen here.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QLineEdit *>(watched);
+        if (editor && event->type() == QEvent::KeyPress) {
+            auto *ke = static_cast<QKeyEvent *>(event);
+            if (StringGrid::ProducesCharacter(ke))
+                Q_EMIT m_grid->KeyPress(ke);
+            if (ke->key() == Qt::Key_Escape) {
+                // Escape gives the cell back the value it had before this edit.
+                editor->setText(editor->property("original").toString());
+                Q_EMIT commitData(editor);
+            }
+        } else if (editor && event->type() == QEvent::KeyRelease) {
+            // Taken here so that it does not travel on to the grid and count twice.
+            Q_EMIT m_grid->KeyUp(static_cast<QKeyEvent *>(event));
+            return true;
+        }
+        return QStyledItemDelegate::eventFilter(watched, event);
+    }
+
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *line = static_cast<QLineEdit *>(editor);
+        const QString text = index.data(Qt::EditRole).toString();
+        if (line->text() != text)
+            line->setText(text);
+        // Live commits call this again; the value to go back to is the first.
+        if (!line->property("original").isValid())
+            line->setProperty("original", text);
+    }
+
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override
+    {
+        auto *line = static_cast<QLineEdit *>(editor);
+        QString text = line->text();
+        if (m_grid->valueFilter) {
+            const QString filtered = m_grid->valueFilter(text);
+            if (filtered != text) {
+                const int pos = line->cursorPosition();
+                line->setText(filtered);
+                line->setCursorPosition(std::min<int>(pos, filtered.size()));
+                text = filtered;
+            }
+        }
+        if (model->data(index, Qt::EditRole).toString() != text)
+            model->setData(index, text, Qt::EditRole);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &) const override
+    {
+        editor->setGeometry(option.rect.adjusted(0, 0, -1, -1));
+    }
+
+protected:
+    // The style lays out a cell's whole text to elide it, at every paint: a
+    // value of a million characters (a journal file made by hand) would hold
+    // the window up for seconds. The widest cell shows a few dozen.
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        constexpr qsizetype Shown = 1000;
+        if (option->text.size() > Shown)
+            option->text.truncate(option->text.at(Shown - 1).isHighSurrogate() ? Shown - 1 : Shown);
+    }
+
+private:
+    StringGrid *m_grid;
+};
+
+StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
+{
+    setItemDelegate(new GridDelegate(this));
+    setFrameShape(QFrame::NoFrame);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setMinimumSectionSize(1);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+    connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
+        if (row >= 0 && col >= 0)
+            Q_EMIT CellClick();
+    });
+    connect(this, &QTableWidget::cellClicked, this, [this](int, int col) {
+        if (col >= m_fixedCols)
+            Q_EMIT CellClick();
+    });
+    SetDefaultRowHeight(m_rowHeight);
+    SetOptions(m_options);
+    syncShape();
+}
+
+QTableWidgetItem *StringGrid::cellItem(int col, int row, bool create)
+{
+    if (col < 0 || col >= m_colCount || row < 0 || row >= m_rowCount)
+        return nullptr;
+    if (row < m_fixedRows) {
+        QTableWidgetItem *h = horizontalHeaderItem(col);
+        if (!h && create) {
+            h = new QTableWidgetItem;
+            setHorizontalHeaderItem(col, h);
+        }
+        return h;
+    }
+    const int r = row - m_fixedRows;
+    QTableWidgetItem *it = item(r, col);
+    if (!it && create) {
+        it = new QTableWidgetItem;
+        setItem(r, col, it);
+        if (col < m_fixedCols)
+            styleFixedCell(col, row);
+    }
+    return it;
+}
+
+QString StringGrid::Cells(int col, int row) const
+{
+    auto *self = const_cast<StringGrid *>(this);
+    const QTableWidgetItem *it = self->cellItem(col, row, false);
+    return it ? it->text() : QString();
+}
+
+void StringGrid::SetCells(int col, int row, const QString &text)
+{
+    QTableWidgetItem *existing = cellItem(col, row, false);
+    if (!existing && text.isEmpty() && col >= m_fixedCols)
+        return;
+    if (QTableWidgetItem *it = cellItem(col, row, true))
+        it->setText(text);
+}
+
+void StringGrid::styleFixedCell(int col, int row)
+{
+    QTableWidgetItem *it = cellItem(col, row, true);
+    if (!it || row < m_fixedRows)
+        return;
+    it->setFlags(Qt::NoItemFlags);
+    it->setBackground(palette().button());
+    it->setForeground(palette().buttonText());
+}
+
+void StringGrid::syncShape()
+{
+    setColumnCount(m_colCount);
+    setRowCount(std::max(0, m_rowCount - m_fixedRows));
+    horizontalHeader()->setVisible(m_fixedRows > 0);
+    horizontalHeader()->setFixedHeight(m_rowHeight + 1);
+    for (int r = m_fixedRows; r < m_rowCount; ++r) {
+        for (int c = 0; c < m_colCount; ++c) {
+            QTableWidgetItem *it = cellItem(c, r, c < m_fixedCols);
+            if (!it)
+                continue;
+            if (c < m_fixedCols) {
+                styleFixedCell(c, r);
+            } else if (it->flags() == Qt::NoItemFlags) {
+                it->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+                it->setData(Qt::BackgroundRole, QVariant());
+                it->setData(Qt::ForegroundRole, QVariant());
+            }
+        }
+    }
+}
+
+void StringGrid::SetRowCount(int n)
+{
+    m_rowCount = std::max(0, n);
+    syncShape();
+}
+
+void StringGrid::SetColCount(int n)
+{
+    m_colCount = std::max(0, n);
+    syncShape();
+}
+
+void StringGrid::SetFixedRows(int n)
+{
+    m_fixedRows = std::clamp(n, 0, 1);
+    syncShape();
+}
+
+void StringGrid::SetFixedCols(int n)
+{
+    m_fixedCols = std::max(0, n);
+    syncShape();
+}
+
+void StringGrid::SetDefaultRowHeight(int h)
+{
+    m_rowHeight = std::max(1, h);
+    // Each row takes its height plus the one-pixel grid line below it.
+    verticalHeader()->setDefaultSectionSize(m_rowHeight + 1);
+    horizontalHeader()->setFixedHeight(m_rowHeight + 1);
+}
+
+int StringGrid::ColWidths(int col) const
+{
+    return columnWidth(col);
+}
+
+void StringGrid::SetColWidths(int col, int w)
+{
+    setColumnWidth(col, w);
+}
+
+void StringGrid::SetOptions(unsigned options)
+{
+    m_options = options;
+    setShowGrid((options & (VertLine | HorzLine)) != 0);
+    setSelectionBehavior((options & RowSelect) ? QAbstractItemView::SelectRows
+                                               : QAbstractItemView::SelectItems);
+    if (options & Editing)
+        setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
+                        QAbstractItemView::DoubleClicked);
+    else
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+int StringGrid::Row() const
+{
+    const int r = currentRow();
+    return r < 0 ? -1 : r + m_fixedRows;
+}
+
+int StringGrid::Col() const
+{
+    return currentColumn();
+}
+
+void StringGrid::SetCurrent(int col, int row)
+{
+    setCurrentCell(row - m_fixedRows, col);
+}
+
+bool StringGrid::ProducesCharacter(const QKeyEvent *e)
+{
+    switch (e->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        return true;
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false;
+    default:
+        return !e->text().isEmpty() && e->text() != QStringLiteral("\x7f");
+    }
+}
+
+void StringGrid::keyPressEvent(QKeyEvent *e)
+{
+    if (ProducesCharacter(e))
+        Q_EMIT KeyPress(e);
+    QTableWidget::keyPressEvent(e);
+}
+
+void StringGrid::keyReleaseEvent(QKeyEvent *e)
+{
+    QTableWidget::keyReleaseEvent(e);
+    Q_EMIT KeyUp(e);
+}
+
+void StringGrid::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    QTableWidget::mouseDoubleClickEvent(e);
+    Q_EMIT DblClick();
+}
+

@@ -1,0 +1,81 @@
+#pragma once
+// A string grid: cells addressed (column, row), fixed rows and columns,
+// row height, column widths, an option set and the current cell.
+// A fixed row is shown as the header so that it stays in view when the
+// table scrolls; fixed columns are drawn in the button face and take no focus.
+
+#include <QTableWidget>
+#include <functional>
+
+class QKeyEvent;
+class QLineEdit;
+
+class StringGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    enum Option : unsigned {
+        FixedVertLine = 1u << 0,
+        FixedHorzLine = 1u << 1,
+        VertLine = 1u << 2,
+        HorzLine = 1u << 3,
+        // The bits between are options this program never turns on.
+        Editing = 1u << 10,
+        RowSelect = 1u << 12,
+    };
+
+    explicit StringGrid(QWidget *parent = nullptr);
+
+    QString Cells(int col, int row) const;
+    void SetCells(int col, int row, const QString &text);
+
+    int RowCount() const { return m_rowCount; }
+    void SetRowCount(int n);
+    int ColCount() const { return m_colCount; }
+    void SetColCount(int n);
+    int FixedRows() const { return m_fixedRows; }
+    void SetFixedRows(int n); // 0 or 1
+    int FixedCols() const { return m_fixedCols; }
+    void SetFixedCols(int n);
+    int DefaultRowHeight() const { return m_rowHeight; }
+    void SetDefaultRowHeight(int h);
+    int ColWidths(int col) const;
+    void SetColWidths(int col, int w);
+    unsigned Options() const { return m_options; }
+    void SetOptions(unsigned options);
+
+    // Current cell, in grid coordinates (fixed rows and columns counted).
+    int Row() const;
+    int Col() const;
+    void SetCurrent(int col, int row);
+
+    // Applied to every value the user types or pastes before it reaches a cell.
+    std::function<QString(const QString &)> valueFilter;
+
+    // True for keys that produce a character: letters, digits, punctuation,
+    // Backspace, Enter and Escape; arrows, Delete, Tab and function keys do not.
+    static bool ProducesCharacter(const QKeyEvent *e);
+
+Q_SIGNALS:
+    // A value cell clicked (also the current one) or the current cell moved.
+    void CellClick();
+    void KeyPress(QKeyEvent *e);
+    void KeyUp(QKeyEvent *e);
+    void DblClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+
+private:
+    void syncShape();
+    void styleFixedCell(int col, int row);
+    QTableWidgetItem *cellItem(int col, int row, bool create);
+
+    int m_rowCount = 5;
+    int m_colCount = 5;
+    int m_fixedRows = 0;
+    int m_fixedCols = 0;
+    int m_rowHeight = 18;
+    unsigned m_options = FixedVertLine | FixedHorzLine | VertLine | HorzLine;
+};

@@ -1,0 +1,20 @@
+#include "ui/toolpanel.h"
+
+ToolPanelPositions LayOutToolPanel(const ToolPanelWidths &w)
+{
+    ToolPanelPositions p;
+    p.bj = 0;
+    p.bsave = p.bj + w.bj;
+    p.bdelete = p.bj + w.bj;
+    p.bexit = w.panel - w.bexit;
+    p.bselect = p.bexit - w.bselect;
+    p.fcb = p.bsave + w.bsave;
+    p.fcbTop = 7;
+    p.cb = p.fcb + w.fcb;
+    p.cbTop = w.cbTop;
+    p.bpreview = p.cb + w.cb;
+    p.bprint = p.bpreview + w.bpreview;
+    p.cbox = p.bprint + w.bprint + 10;
+    p.cboxTop = (w.panelHeight - w.cboxHeight) / 2;
+    return p;
+}
