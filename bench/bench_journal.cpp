@@ -1,11 +1,10 @@
 // Journal load and atomic write of 1000 fully filled entries, beside reading
 // and decoding the same bytes, and writing them through QSaveFile.
 
-#include <benchmark/benchmark.h>
-
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <benchmark/benchmark.h>
 
 #include "bench/fixtures.h"
 #include "core/journalfile.h"

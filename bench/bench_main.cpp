@@ -2,11 +2,10 @@
 // Ratios use the fastest repetition of each: the least that the machine let
 // each side cost in this run.
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <map>
@@ -83,16 +82,16 @@ void PrintRatios(const Collector &c)
     const auto warmFloor = c.best.find("BM_StartUpWarmFloor");
     if (warm != c.best.end() && warmFloor != c.best.end() && warmFloor->second > 0)
         std::printf("%-30s %14s %14s %7.2fx %8s  (no target)\n", "windows made again, warm",
-                    Ms(warm->second).c_str(), Ms(warmFloor->second).c_str(),
-                    warm->second / warmFloor->second, "-");
+                    Ms(warm->second).c_str(), Ms(warmFloor->second).c_str(), warm->second / warmFloor->second,
+                    "-");
     const auto redraw = c.best.find("BM_PreviewRedraw");
     if (redraw != c.best.end())
-        std::printf("\npreview redraw: %s, %.1f%% of a 60 Hz frame (16.7 ms)\n",
-                    Ms(redraw->second).c_str(), 100 * redraw->second / FrameSeconds);
+        std::printf("\npreview redraw: %s, %.1f%% of a 60 Hz frame (16.7 ms)\n", Ms(redraw->second).c_str(),
+                    100 * redraw->second / FrameSeconds);
     const auto key = c.best.find("BM_Keystroke");
     if (key != c.best.end())
-        std::printf("keystroke to new picture: %s, %.1f%% of a 60 Hz frame\n",
-                    Ms(key->second).c_str(), 100 * key->second / FrameSeconds);
+        std::printf("keystroke to new picture: %s, %.1f%% of a 60 Hz frame\n", Ms(key->second).c_str(),
+                    100 * key->second / FrameSeconds);
 }
 
 } // namespace

@@ -1,23 +1,23 @@
 // The preview redraw and the printed page, each beside a replay of the same
 // drawing calls by plain QPainter calls.
 
-#include <benchmark/benchmark.h>
-
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPrinter>
+#include <benchmark/benchmark.h>
+
 #include <cmath>
 
-#include "ui/dialogs.h"
-#include "ui/mainwindow.h"
 #include "bench/fixtures.h"
-#include "ui/preview.h"
-#include "ui/printing.h"
 #include "render/page.h"
 #include "render/proc.h"
 #include "render/qpaintercanvas.h"
 #include "tests/support/recordingcanvas.h"
+#include "ui/dialogs.h"
+#include "ui/mainwindow.h"
+#include "ui/preview.h"
+#include "ui/printing.h"
 
 namespace {
 
@@ -83,7 +83,11 @@ public:
     ~SilentDialogs() override { setDialogs(nullptr); }
     QStringList seen;
     void Message(const QString &text) override { seen << text; }
-    bool Ask(const QString &text, AskKind) override { seen << text; return false; }
+    bool Ask(const QString &text, AskKind) override
+    {
+        seen << text;
+        return false;
+    }
     void Error(const QString &text) override { seen << text; }
 };
 

@@ -1,17 +1,16 @@
 // The windows: a keystroke with the preview shown, and start-up.
 
-#include <benchmark/benchmark.h>
-
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QProcess>
 #include <QToolButton>
+#include <benchmark/benchmark.h>
 
-#include "ui/mainwindow.h"
-#include "ui/stringgrid.h"
 #include "bench/fixtures.h"
+#include "ui/mainwindow.h"
 #include "ui/preview.h"
+#include "ui/stringgrid.h"
 
 namespace {
 

@@ -1,18 +1,18 @@
 #include "bench/fixtures.h"
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 
 #include "core/fields.h"
-#include "ui/mainwindow.h"
-#include "ui/startup.h"
-#include "ui/stringgrid.h"
-#include "ui/preview.h"
-#include "ui/printing.h"
 #include "render/qpaintercanvas.h"
 #include "tests/support/recordingcanvas.h"
+#include "ui/mainwindow.h"
+#include "ui/preview.h"
+#include "ui/printing.h"
+#include "ui/startup.h"
+#include "ui/stringgrid.h"
 
 PaymentInput FilledPayment()
 {
@@ -58,10 +58,7 @@ std::unique_ptr<JournalTable> FilledJournal()
     return table;
 }
 
-void CreateWindows()
-{
-    StartUp();
-}
+void CreateWindows() { StartUp(); }
 
 void DestroyWindows()
 {
@@ -102,7 +99,8 @@ Replay::Replay(const QList<CanvasCall> &calls, const QPaintDevice *device)
         if (c.op == u"TextOut") {
             if (c.fontHeight <= 0 || c.text.isEmpty())
                 continue;
-            const QString key = QStringLiteral("%1|%2|%3").arg(c.fontName).arg(int(c.fontStyle)).arg(c.fontHeight);
+            const QString key =
+                QStringLiteral("%1|%2|%3").arg(c.fontName).arg(int(c.fontStyle)).arg(c.fontHeight);
             op.font = int(fontKeys.indexOf(key));
             if (op.font < 0) {
                 fontKeys << key;

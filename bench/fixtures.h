@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPen>
 #include <QString>
+
 #include <memory>
 
 #include "core/journal.h"

@@ -23,9 +23,9 @@
 
 #include "bench/quiet.h"
 #include "ui/mainwindow.h"
-#include "ui/startup.h"
 #include "ui/preview.h"
 #include "ui/printing.h"
+#include "ui/startup.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ int main(int argc, char *argv[])
         QMainWindow w;
         w.show();
         WaitShown(&w);
-        std::printf("%.9f\n", t.nsecsElapsed() / 1e9);
+        std::printf("%.9f\n", double(t.nsecsElapsed()) / 1e9);
         return 0;
     }
     if (std::strcmp(mode, "--time") == 0) {
@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
         t.start();
         StartUp();
         WaitShown(Form1);
-        std::printf("%.9f\n", t.nsecsElapsed() / 1e9);
+        std::printf("%.9f\n", double(t.nsecsElapsed()) / 1e9);
         delete Form1;
         return 0;
     }

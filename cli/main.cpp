@@ -100,9 +100,11 @@ void ReadValues(const QString &path, PaymentInput &input)
         lines.removeLast();
     if (lines.size() > fields::Count)
         throw Failure{QStringLiteral("%1: %2 lines, at most %3 values expected")
-                          .arg(path).arg(lines.size()).arg(fields::Count)};
-    for (int i = 0; i < fields::Count; ++i)
-        input.values[i] = i < lines.size() ? lines[i] : QString();
+                          .arg(path)
+                          .arg(lines.size())
+                          .arg(fields::Count)};
+    for (size_t i = 0; i < fields::Count; ++i)
+        input.values[i] = qsizetype(i) < lines.size() ? lines[qsizetype(i)] : QString();
 }
 
 void ReadJournalEntry(const QString &path, int entry, PaymentInput &input)
@@ -112,12 +114,12 @@ void ReadJournalEntry(const QString &path, int entry, PaymentInput &input)
     const JournalLoadResult r = ParseJournal(bytes, *table);
     const int count = EntryCount(*table);
     if (entry > count)
-        throw Failure{QStringLiteral("%1: no entry %2, the journal holds %3")
-                          .arg(path).arg(entry).arg(count)};
+        throw Failure{
+            QStringLiteral("%1: no entry %2, the journal holds %3").arg(path).arg(entry).arg(count)};
     if (r.linesNotTaken > 0)
         PrintError(JournalLoadWarning(r, path));
-    const JournalEntry &e = (*table)[entry - 1];
-    for (int i = 0; i < fields::Count; ++i)
+    const JournalEntry &e = (*table)[size_t(entry - 1)];
+    for (size_t i = 0; i < fields::Count; ++i)
         input.values[i] = e.s[i + 1];
 }
 
@@ -170,21 +172,21 @@ void WriteAtomically(const QString &path, const QByteArray &bytes)
 int Run(QGuiApplication &app)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Draws the tax payment form \"ПД-4сб (налог)\" into OUTPUT.\n"
-        "\n"
-        "OUTPUT ending in .pdf: one A4 page drawn as the print command draws it,\n"
-        "the form 5 mm from the page's corner, with the maker's mark.\n"
-        "OUTPUT ending in .png: the form alone as the preview shows it,\n"
-        "180 x 144 mm at the resolution given.\n"
-        "\n"
-        "The values come from entry N of a journal file (Windows-1251, fields\n"
-        "joined by \"|\", the creation date first; entry 1 is the first line),\n"
-        "or from a UTF-8 text file with one value per line in field order\n"
-        "(18 lines; missing lines are empty values). With neither, the form is\n"
-        "drawn empty. The file is written only when the whole form could be\n"
-        "drawn: a malformed amount, a missing file or entry, or a bad option\n"
-        "leave no output and end with a message and a non-zero status."));
+    parser.setApplicationDescription(
+        QStringLiteral("Draws the tax payment form \"ПД-4сб (налог)\" into OUTPUT.\n"
+                       "\n"
+                       "OUTPUT ending in .pdf: one A4 page drawn as the print command draws it,\n"
+                       "the form 5 mm from the page's corner, with the maker's mark.\n"
+                       "OUTPUT ending in .png: the form alone as the preview shows it,\n"
+                       "180 x 144 mm at the resolution given.\n"
+                       "\n"
+                       "The values come from entry N of a journal file (Windows-1251, fields\n"
+                       "joined by \"|\", the creation date first; entry 1 is the first line),\n"
+                       "or from a UTF-8 text file with one value per line in field order\n"
+                       "(18 lines; missing lines are empty values). With neither, the form is\n"
+                       "drawn empty. The file is written only when the whole form could be\n"
+                       "drawn: a malformed amount, a missing file or entry, or a bad option\n"
+                       "leave no output and end with a message and a non-zero status."));
     parser.addHelpOption();
     const QCommandLineOption journalOpt(QStringLiteral("journal"),
                                         QStringLiteral("Journal file to take the values from."),
@@ -206,7 +208,9 @@ int Run(QGuiApplication &app)
     const QCommandLineOption dpiOpt(
         QStringLiteral("dpi"),
         QStringLiteral("Resolution in dots per inch (default 600 for PDF, up to %1; "
-                       "96 for PNG, up to %2).").arg(MaxDpi).arg(MaxPngDpi),
+                       "96 for PNG, up to %2).")
+            .arg(MaxDpi)
+            .arg(MaxPngDpi),
         QStringLiteral("N"));
     parser.addOptions({journalOpt, entryOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
@@ -228,7 +232,8 @@ int Run(QGuiApplication &app)
         const auto n = WholeNumber(parser.value(dpiOpt), 1, maxDpi);
         if (!n)
             throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2")
-                              .arg(parser.value(dpiOpt)).arg(maxDpi)};
+                              .arg(parser.value(dpiOpt))
+                              .arg(maxDpi)};
         dpi = *n;
     }
 
@@ -248,7 +253,8 @@ int Run(QGuiApplication &app)
         const auto entry = WholeNumber(parser.value(entryOpt), 1, JournalCapacity);
         if (!entry)
             throw Failure{QStringLiteral("--entry %1: not a whole number from 1 to %2")
-                              .arg(parser.value(entryOpt)).arg(JournalCapacity)};
+                              .arg(parser.value(entryOpt))
+                              .arg(JournalCapacity)};
         ReadJournalEntry(parser.value(journalOpt), *entry, input);
     } else if (parser.isSet(valuesOpt)) {
         ReadValues(parser.value(valuesOpt), input);

@@ -2,6 +2,7 @@
 // The amount as typed: roubles, optionally a comma and the kopecks.
 
 #include <QString>
+
 #include <optional>
 
 // What every refusal of a malformed amount says.

@@ -2,10 +2,7 @@
 
 FormatSettings Formats;
 
-void ForceFormatSettings()
-{
-    Formats.DateSeparator = QLatin1Char('.');
-}
+void ForceFormatSettings() { Formats.DateSeparator = QLatin1Char('.'); }
 
 static bool isDateField(QChar c)
 {
@@ -50,7 +47,4 @@ QString FormatDate(const QDate &date, const QLocale &locale)
     return QLocale::c().toString(date, ShortDatePattern(locale));
 }
 
-QString TodayText()
-{
-    return FormatDate(QDate::currentDate(), QLocale::system());
-}
+QString TodayText() { return FormatDate(QDate::currentDate(), QLocale::system()); }

@@ -11,7 +11,7 @@ int EntryCount(const JournalTable &t)
 std::optional<int> FirstFreeSlot(const JournalTable &t)
 {
     for (int i = 0; i < JournalCapacity; ++i)
-        if (IsFree(t[i]))
+        if (IsFree(t[size_t(i)]))
             return i;
     return std::nullopt;
 }

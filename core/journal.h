@@ -2,6 +2,7 @@
 // The journal of saved payments: a fixed table of slots held in memory.
 
 #include <QString>
+
 #include <array>
 #include <optional>
 

@@ -1,13 +1,13 @@
 #include "core/journalfile.h"
 
-#include "core/atomicsave.h"
-
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+
+#include "core/atomicsave.h"
 
 namespace {
 
@@ -88,8 +88,9 @@ char *EncodeValue(QStringView value, char *out)
     while (c != end) {
         const char16_t u = *c++;
         *out++ = char(bytes[u]);
-        if (c != end && ((u == u'\r' && *c == u'\n') // one break, one space
-                         || (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)))) // one "?"
+        if (c != end
+            && ((u == u'\r' && *c == u'\n')                                   // one break, one space
+                || (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)))) // one "?"
             ++c;
     }
     return out;
@@ -107,17 +108,11 @@ void NoteNotTaken(JournalLoadResult &r, int lineNo)
         r.firstLineNotTaken = lineNo;
 }
 
-QString QuotedName(const QString &path)
-{
-    return QStringLiteral("«%1»").arg(QFileInfo(path).fileName());
-}
+QString QuotedName(const QString &path) { return QStringLiteral("«%1»").arg(QFileInfo(path).fileName()); }
 
 // Something other than a file in the journal's place: a directory, a pipe
 // (whose opening would wait for a writer for ever), a device.
-bool NotAFile(const QFileInfo &info)
-{
-    return info.exists() && !info.isFile();
-}
+bool NotAFile(const QFileInfo &info) { return info.exists() && !info.isFile(); }
 
 QString NotAFileText(const QString &path, const QString &what)
 {
@@ -149,8 +144,8 @@ JournalLoadResult TooLarge(JournalTable &table, const QString &path, qint64 size
 QString KeepBackup(const QString &path, QString *error)
 {
     for (int i = 0; i < 1000; ++i) {
-        const QString name = i == 0 ? path + QStringLiteral(".bak")
-                                    : path + QStringLiteral(".bak.") + QString::number(i);
+        const QString name =
+            i == 0 ? path + QStringLiteral(".bak") : path + QStringLiteral(".bak.") + QString::number(i);
         const QFileInfo target(name);
         if (target.exists() || target.isSymLink())
             continue;
@@ -171,9 +166,8 @@ QString KeepBackup(const QString &path, QString *error)
 
 QString SanitizeValue(const QString &value)
 {
-    const bool clean = std::none_of(value.begin(), value.end(), [](QChar c) {
-        return c == u'|' || IsLineBreak(c.unicode());
-    });
+    const bool clean = std::none_of(value.begin(), value.end(),
+                                    [](QChar c) { return c == u'|' || IsLineBreak(c.unicode()); });
     if (clean)
         return value;
 
@@ -238,28 +232,28 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
             NoteNotTaken(r, lineNo);
             continue;
         }
-        auto &entry = table[slot++];
-        int field = 0;
+        auto &entry = table[size_t(slot++)];
+        size_t field = 0;
         qsizetype from = 0;
         for (;;) {
             const qsizetype bar = line.indexOf('|', from);
             const qsizetype end = bar < 0 ? line.size() : bar;
             if (field < JournalEntryStrings) {
-                const QByteArrayView bytes = line.sliced(from, end - from);
+                const QByteArrayView value = line.sliced(from, end - from);
                 // Payments repeat the payee's details: share the previous
                 // entry's string where the bytes are the same.
-                if (slot > 1 && bytes == previous[field])
-                    entry.s[field] = table[slot - 2].s[field];
+                if (slot > 1 && value == previous[field])
+                    entry.s[field] = table[size_t(slot - 2)].s[field];
                 else
-                    entry.s[field] = DecodeCodePage(bytes);
-                current[field] = bytes;
+                    entry.s[field] = DecodeCodePage(value);
+                current[field] = value;
             }
             ++field;
             if (bar < 0)
                 break;
             from = bar + 1;
         }
-        for (int i = field; i < JournalEntryStrings; ++i) {
+        for (size_t i = field; i < JournalEntryStrings; ++i) {
             entry.s[i] = QString();
             current[i] = {};
         }
@@ -279,13 +273,13 @@ QByteArray SerializeJournal(const JournalTable &table)
     // A character takes at most one byte; sanitising never lengthens a value.
     qsizetype room = 0;
     for (int slot = 0; slot < count; ++slot)
-        for (const QString &value : table[slot].s)
+        for (const QString &value : table[size_t(slot)].s)
             room += value.size() + 1;
     QByteArray out(room + qsizetype(count) * 2, Qt::Uninitialized);
     char *at = out.data();
     for (int slot = 0; slot < count; ++slot) {
-        const auto &entry = table[slot];
-        for (int i = 0; i < JournalEntryStrings; ++i) {
+        const auto &entry = table[size_t(slot)];
+        for (size_t i = 0; i < JournalEntryStrings; ++i) {
             if (i > 0)
                 *at++ = '|';
             at = EncodeValue(entry.s[i], at);
@@ -358,10 +352,7 @@ JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
     return r;
 }
 
-JournalFile::JournalFile(QString path)
-    : m_path(std::move(path))
-{
-}
+JournalFile::JournalFile(QString path) : m_path(std::move(path)) {}
 
 JournalLoadResult JournalFile::load(JournalTable &table)
 {
@@ -388,10 +379,10 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
         }
         m_backupPending = false;
         backupMessage = m_loadFailed
-            ? QStringLiteral("Файл журнала %1 не удалось прочитать при запуске программы. "
-                             "Чтобы его содержимое не пропало, он сохранён под именем %2.")
-            : QStringLiteral("Не все строки файла журнала %1 поместились в журнал. "
-                             "Прежний файл сохранён под именем %2.");
+                            ? QStringLiteral("Файл журнала %1 не удалось прочитать при запуске программы. "
+                                             "Чтобы его содержимое не пропало, он сохранён под именем %2.")
+                            : QStringLiteral("Не все строки файла журнала %1 поместились в журнал. "
+                                             "Прежний файл сохранён под именем %2.");
         backupMessage = backupMessage.arg(QuotedName(m_path), QuotedName(backupPath));
     }
 
@@ -405,13 +396,17 @@ QString JournalLoadWarning(const JournalLoadResult &result, const QString &path)
 {
     if (result.linesNotTaken == 0)
         return {};
-    QString text = QStringLiteral("Не все строки файла журнала %1 приняты в журнал (первая из них — строка %2).")
-                       .arg(QuotedName(path))
-                       .arg(result.firstLineNotTaken);
+    QString text =
+        QStringLiteral("Не все строки файла журнала %1 приняты в журнал (первая из них — строка %2).")
+            .arg(QuotedName(path))
+            .arg(result.firstLineNotTaken);
     if (result.linesPastCapacity > 0)
-        text += QStringLiteral("\nСтрок сверх %1 записей: %2.").arg(JournalCapacity).arg(result.linesPastCapacity);
+        text += QStringLiteral("\nСтрок сверх %1 записей: %2.")
+                    .arg(JournalCapacity)
+                    .arg(result.linesPastCapacity);
     if (result.linesTooManyFields > 0)
-        text += QStringLiteral("\nСтрок с лишними полями (лишние поля отброшены): %1.").arg(result.linesTooManyFields);
+        text += QStringLiteral("\nСтрок с лишними полями (лишние поля отброшены): %1.")
+                    .arg(result.linesTooManyFields);
     text += QStringLiteral("\nПри закрытии программы прежний файл будет сохранён под другим именем.");
     return text;
 }

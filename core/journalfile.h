@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <functional>
 #include <memory>
 
@@ -27,11 +28,11 @@ struct JournalLoadResult {
     int entriesLoaded = 0;
     // Lines that did not go into the table whole: linesPastCapacity + linesTooManyFields.
     int linesNotTaken = 0;
-    int linesPastCapacity = 0;  // entry lines after the 1000th entry: dropped
+    int linesPastCapacity = 0; // entry lines after the 1000th entry: dropped
     // More than 18 separators: first 19 fields kept, the rest dropped; no
     // slot at all when those 19 are empty.
     int linesTooManyFields = 0;
-    int firstLineNotTaken = 0;  // 1-based line number in the file, 0 when all were taken
+    int firstLineNotTaken = 0; // 1-based line number in the file, 0 when all were taken
     // The file exists but could not be opened or read to its end. The entries
     // of the complete lines read before the error stay in the table.
     bool failed = false;
@@ -84,8 +85,7 @@ JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
 // under a backup name beside it ("vrelok.base.bak", or "vrelok.base.bak.1",
 // ".bak.2", ... when that exists) before replacing or deleting it. It copies
 // the file, or renames it when the copy fails (an unreadable file).
-class JournalFile
-{
+class JournalFile {
 public:
     explicit JournalFile(QString path = JournalFileName);
 

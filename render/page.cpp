@@ -1,16 +1,14 @@
 #include "render/page.h"
 
 #include <QPainter>
+
 #include <cmath>
 
 #include "core/page.h"
 #include "render/proc.h"
 #include "render/qpaintercanvas.h"
 
-double ScaleForDpi(double dotsPerInch)
-{
-    return dotsPerInch / 25.4;
-}
+double ScaleForDpi(double dotsPerInch) { return dotsPerInch / 25.4; }
 
 bool DrawPrintedPage(Canvas &canvas, const PaymentInput &input, int dpiX, int dpiY)
 {
@@ -32,15 +30,9 @@ QSize FitPicture(int w, int h)
     return QSize(w, roundHalfEven(w / ratio));
 }
 
-int PreviewDpi(int pictureWidth)
-{
-    return CeilPx(pictureWidth * 25.4 / FormWidthMm);
-}
+int PreviewDpi(int pictureWidth) { return CeilPx(pictureWidth * 25.4 / FormWidthMm); }
 
-double PictureScale(int pictureWidth)
-{
-    return pictureWidth / FormWidthMm;
-}
+double PictureScale(int pictureWidth) { return pictureWidth / FormWidthMm; }
 
 QSize FormPictureSize(double scale)
 {

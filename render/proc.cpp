@@ -1,12 +1,12 @@
 #include "render/proc.h"
 
-#include "core/page.h"
-
 #include <QColor>
 #include <QImage>
 
 #include <cmath>
 #include <limits>
+
+#include "core/page.h"
 
 std::uint8_t PenFactor = 0;
 
@@ -72,11 +72,13 @@ struct Band {
     double base;
     double step;
 };
+// clang-format off
 constexpr Band Bands[11] = {
     {0, 0}, // bands count from 1
     {11.3, 64}, {16.9, 65}, {21.9, 66.5}, {27.8, 68}, {32.8, 70},
     {38.5, 71}, {44.2, 72.5}, {49.5, 74}, {55, 75}, {60.5, 76.5},
 };
+// clang-format on
 
 double BandY(int band, int half) { return Bands[band].step * half + Bands[band].base; }
 
@@ -152,6 +154,7 @@ struct Underline {
     double from, to;
     double receiptStep; // 0: the band's own step
 };
+// clang-format off
 const Underline Underlines[] = {
     {1, 50.5, 131.3, 0},  {1, 141.1, 175.5, 0},
     {2, 50.5, 88, 0},     {2, 89.5, 133, 0},    {2, 135.1, 175.5, 0},
@@ -166,6 +169,7 @@ const Underline Underlines[] = {
     {9, 61, 83, 76},      {9, 91.5, 98, 76},    {9, 140, 155, 0},
     {10, 83, 117.5, 0},   {10, 128, 175.5, 0},
 };
+// clang-format on
 
 // Millimetres to device pixels for one drawing.
 struct Sheet {
@@ -194,7 +198,8 @@ void DrawFrame(Canvas &c, const Sheet &s)
     c.SetPenColor(Black);
     c.SetPenWidth(1);
     c.SetPenStyle(PenStyle::Dot);
-    c.Rectangle(s.left, s.top, s.left + CeilPx(s.scale * FormWidthMm), s.top + CeilPx(s.scale * FormHeightMm));
+    c.Rectangle(s.left, s.top, s.left + CeilPx(s.scale * FormWidthMm),
+                s.top + CeilPx(s.scale * FormHeightMm));
     c.SetPenStyle(PenStyle::Solid);
     c.SetPenWidth(2 * PenFactor);
     s.line(c, 0, 65, 180, 65);
@@ -249,8 +254,8 @@ void DrawUnderlines(Canvas &c, const Sheet &s)
     s.line(c, 165.5, 7, 175.5, 7);
     for (int half = 0; half < 2; ++half) {
         for (const Underline &u : Underlines) {
-            const double y = u.receiptStep ? u.receiptStep * half + Bands[u.band].base
-                                           : BandY(u.band, half);
+            const double y =
+                u.receiptStep != 0 ? u.receiptStep * half + Bands[u.band].base : BandY(u.band, half);
             s.line(c, u.from, y, u.to, y);
         }
     }
@@ -270,10 +275,7 @@ void SetPenFactor(int dotsPerInch)
         PenFactor = 1;
 }
 
-int CeilPx(double product)
-{
-    return ToInt(std::ceil(product));
-}
+int CeilPx(double product) { return ToInt(std::ceil(product)); }
 
 int LinePx(double product)
 {
@@ -290,9 +292,8 @@ int LinePx(double product)
     return ToInt(r);
 }
 
-void DrawCaption(Canvas &canvas, const QString &text, const QString &mode,
-                 float x1, float x2, float y1, float y2,
-                 double scale, int left, int top)
+void DrawCaption(Canvas &canvas, const QString &text, const QString &mode, float x1, float x2, float y1,
+                 float y2, double scale, int left, int top)
 {
     const bool h = mode == u"h";
     const bool v = mode == u"v";
@@ -359,7 +360,7 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
     canvas.SetFontHeight(CeilPx(scale * (n / 2.5)));
     canvas.SetFontStyle(FontStyle::Regular);
 
-    const auto value = [&](int row) { return Cut(input.values[row]); };
+    const auto value = [&](int row) { return Cut(input.values[size_t(row)]); };
     const auto put = [&](const QString &text, float x1, float x2, double topMm) {
         DrawCaption(canvas, text, QStringLiteral("h"), x1, x2, float(topMm), 0.f, scale, left, top);
     };

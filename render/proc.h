@@ -2,6 +2,7 @@
 // The drawing module: the form in millimetres, turned into device pixels.
 
 #include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -19,9 +20,8 @@ int CeilPx(double product);
 // Straight lines: nearest integer, a half goes to the even one.
 int LinePx(double product);
 
-void DrawCaption(Canvas &canvas, const QString &text, const QString &mode,
-                 float x1, float x2, float y1, float y2,
-                 double scale, int left, int top);
+void DrawCaption(Canvas &canvas, const QString &text, const QString &mode, float x1, float x2, float y1,
+                 float y2, double scale, int left, int top);
 
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale);
 

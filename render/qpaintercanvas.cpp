@@ -55,10 +55,7 @@ QFont FindCellFont(const QString &family, FontStyle style, int height, const QPa
 
 } // namespace
 
-QPainterCanvas::QPainterCanvas(QPainter &painter)
-    : p_(painter)
-{
-}
+QPainterCanvas::QPainterCanvas(QPainter &painter) : p_(painter) {}
 
 namespace {
 
@@ -83,9 +80,8 @@ constexpr qsizetype MaxFonts = 512;
 
 } // namespace
 
-std::shared_ptr<QPainterCanvas::Metrics> QPainterCanvas::CellMetrics(const QString &family,
-                                                                     FontStyle style, int height,
-                                                                     const QPaintDevice *device)
+std::shared_ptr<QPainterCanvas::Metrics> QPainterCanvas::CellMetrics(const QString &family, FontStyle style,
+                                                                     int height, const QPaintDevice *device)
 {
     height = std::clamp(height, 1, MaxCellHeight);
     static QHash<FontKey, std::shared_ptr<Metrics>> cache;
@@ -104,8 +100,7 @@ std::shared_ptr<QPainterCanvas::Metrics> QPainterCanvas::CellMetrics(const QStri
     return m;
 }
 
-QFont QPainterCanvas::CellFont(const QString &family, FontStyle style, int height,
-                               const QPaintDevice *device)
+QFont QPainterCanvas::CellFont(const QString &family, FontStyle style, int height, const QPaintDevice *device)
 {
     return CellMetrics(family, style, height, device)->font;
 }
@@ -162,9 +157,21 @@ void QPainterCanvas::applyText()
     applied_ = Applied::Text;
 }
 
-void QPainterCanvas::SetPenColor(const QColor &c) { penColor_ = c; lineChanged(); }
-void QPainterCanvas::SetPenWidth(int w) { penWidth_ = w; lineChanged(); }
-void QPainterCanvas::SetPenStyle(PenStyle s) { penStyle_ = s; lineChanged(); }
+void QPainterCanvas::SetPenColor(const QColor &c)
+{
+    penColor_ = c;
+    lineChanged();
+}
+void QPainterCanvas::SetPenWidth(int w)
+{
+    penWidth_ = w;
+    lineChanged();
+}
+void QPainterCanvas::SetPenStyle(PenStyle s)
+{
+    penStyle_ = s;
+    lineChanged();
+}
 void QPainterCanvas::SetBrushStyle(BrushStyle s) { brushStyle_ = s; }
 void QPainterCanvas::SetBrushColor(const QColor &c) { brushColor_ = c; }
 
@@ -235,8 +242,8 @@ void QPainterCanvas::LineTo(int x, int y)
 
 void QPainterCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    const QRect r = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)),
-                          QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
+    const QRect r =
+        QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2) - 1, std::max(y1, y2) - 1));
     if (r.isEmpty())
         return;
     if (brushStyle_ == BrushStyle::Solid)
@@ -251,8 +258,8 @@ void QPainterCanvas::StretchDraw(const QRect &r, const QImage &picture)
 {
     if (picture.isNull() || r.isEmpty())
         return;
-    const QImage::Format want = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32;
+    const QImage::Format want =
+        picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     const QImage img = picture.format() == want ? picture : picture.convertToFormat(want);
     p_.save();
     p_.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -40,8 +40,7 @@ public:
     // The font whose text cell is `height` device pixels tall on `device`, as
     // near as the font's sizes allow (within a pixel). Cached: the preview
     // asks for the same few fonts on every keystroke. UI thread only.
-    static QFont CellFont(const QString &family, FontStyle style, int height,
-                          const QPaintDevice *device);
+    static QFont CellFont(const QString &family, FontStyle style, int height, const QPaintDevice *device);
 
 private:
     // A cell font with what every text needs of it, worked out once: the
@@ -52,8 +51,8 @@ private:
         int cellHeight = 0;
         QHash<QString, int> widths;
     };
-    static std::shared_ptr<Metrics> CellMetrics(const QString &family, FontStyle style,
-                                                int height, const QPaintDevice *device);
+    static std::shared_ptr<Metrics> CellMetrics(const QString &family, FontStyle style, int height,
+                                                const QPaintDevice *device);
     int widthOf(const QString &text);
 
     // Height 0 or less: no usable font; text is skipped and measures 0.

@@ -9,7 +9,8 @@
 QString CupsRefusal(const QPrinter &printer)
 {
 #if PD4SB_HAVE_CUPS
-    const bool toCups = printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
+    const bool toCups =
+        printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty();
     if (toCups && cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE)
         return QString::fromUtf8(cupsLastErrorString());
 #else

@@ -41,15 +41,9 @@ Dialogs *current = nullptr;
 
 } // namespace
 
-Dialogs &dialogs()
-{
-    return current ? *current : realDialogs;
-}
+Dialogs &dialogs() { return current ? *current : realDialogs; }
 
-void setDialogs(Dialogs *d)
-{
-    current = d;
-}
+void setDialogs(Dialogs *d) { current = d; }
 
 QString JoinLines(std::initializer_list<QString> lines)
 {

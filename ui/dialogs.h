@@ -2,6 +2,7 @@
 // Message boxes behind one small interface, so tests can answer them.
 
 #include <QString>
+
 #include <functional>
 
 class QWidget;

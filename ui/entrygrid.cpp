@@ -7,13 +7,13 @@
 #include "core/fields.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
-#include "ui/stringgrid.h"
 #include "ui/preview.h"
+#include "ui/stringgrid.h"
 
 namespace {
 
-constexpr unsigned EntryOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine |
-                                  StringGrid::VertLine | StringGrid::HorzLine | StringGrid::Editing;
+constexpr unsigned EntryOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine | StringGrid::VertLine
+                                  | StringGrid::HorzLine | StringGrid::Editing;
 static_assert(EntryOptions == 1039);
 
 // The code each selector item writes into the status row.
@@ -49,10 +49,8 @@ void TForm1::TableToAdd()
 void TForm1::placeStatusSelector()
 {
     const int rowHeight = SG->DefaultRowHeight();
-    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3,
-                          SG->y() + fields::Status * (rowHeight + 1),
-                          SG->ColWidths(1) - 3,
-                          CBStatus->sizeHint().height());
+    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3, SG->y() + fields::Status * (rowHeight + 1),
+                          SG->ColWidths(1) - 3, CBStatus->sizeHint().height());
 }
 
 void TForm1::SGClick()
@@ -70,10 +68,7 @@ void TForm1::SGClick()
     }
 }
 
-void TForm1::SGKeyPress(QKeyEvent *)
-{
-    Modified = true;
-}
+void TForm1::SGKeyPress(QKeyEvent *) { Modified = true; }
 
 void TForm1::CBStatusChange(int index)
 {

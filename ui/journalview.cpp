@@ -1,25 +1,25 @@
 // The journal's file at start and close, and the journal view with its commands.
 
-#include <QComboBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontComboBox>
 #include <QScrollBar>
 #include <QToolButton>
 
-#include "ui/dialogs.h"
 #include "core/fields.h"
 #include "core/formats.h"
-#include "ui/globals.h"
-#include "ui/mainwindow.h"
-#include "ui/stringgrid.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "ui/dialogs.h"
+#include "ui/globals.h"
+#include "ui/mainwindow.h"
 #include "ui/preview.h"
+#include "ui/stringgrid.h"
 
 namespace {
 
-constexpr unsigned JournalOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine |
-                                    StringGrid::VertLine | StringGrid::HorzLine | StringGrid::RowSelect;
+constexpr unsigned JournalOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine
+                                    | StringGrid::VertLine | StringGrid::HorzLine | StringGrid::RowSelect;
 
 } // namespace
 
@@ -47,18 +47,15 @@ bool TForm1::StoF()
     return true;
 }
 
-bool TForm1::FormClose()
-{
-    return StoF();
-}
+bool TForm1::FormClose() { return StoF(); }
 
 void TForm1::bjClick()
 {
     if (ViewMode == ViewAdd) {
-        if (Modified &&
-            dialogs().Ask(JoinLines({QStringLiteral("Вы не сохранили введенные данные."),
-                                     QStringLiteral("Сохранить?")}),
-                          AskKind::Information))
+        if (Modified
+            && dialogs().Ask(JoinLines({QStringLiteral("Вы не сохранили введенные данные."),
+                                        QStringLiteral("Сохранить?")}),
+                             AskKind::Information))
             bsaveClick();
         bj->setText(QStringLiteral("Данные"));
         bsave->hide();
@@ -134,8 +131,8 @@ void TForm1::bsaveClick()
 {
     const auto slot = FirstFreeSlot(Journal);
     if (!slot) {
-        dialogs().Message(JoinLines({QStringLiteral("Журнал полностью заполнен."),
-                                     QStringLiteral("Удалите ненужные данные.")}));
+        dialogs().Message(JoinLines(
+            {QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
         return;
     }
     JournalEntry &e = Journal[size_t(*slot)];
@@ -182,7 +179,4 @@ void TForm1::SGDblClick()
         PreviewRedraw();
 }
 
-void TForm1::bselectClick()
-{
-    SGDblClick();
-}
+void TForm1::bselectClick() { SGDblClick(); }

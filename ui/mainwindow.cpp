@@ -1,5 +1,6 @@
 #include "ui/mainwindow.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -10,23 +11,22 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QListView>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStringListModel>
 #include <QToolButton>
 
-#include "ui/about.h"
-#include "ui/dialogs.h"
 #include "core/fields.h"
 #include "core/formats.h"
-#include "ui/globals.h"
-#include "ui/stringgrid.h"
-#include "ui/toolpanel.h"
 #include "core/journalfile.h"
+#include "ui/about.h"
+#include "ui/dialogs.h"
+#include "ui/globals.h"
 #include "ui/preview.h"
 #include "ui/printing.h"
+#include "ui/stringgrid.h"
+#include "ui/toolpanel.h"
 
 TForm1 *Form1 = nullptr;
 
@@ -56,8 +56,8 @@ void offerFontAliases(QFontComboBox *box)
         return;
     QStringList names = model->stringList();
     bool added = false;
-    for (const QString &alias : {QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
-                                QStringLiteral("Courier New")}) {
+    for (const QString &alias :
+         {QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Courier New")}) {
         if (names.contains(alias))
             continue;
         const QString resolved = QFontInfo(QFont(alias)).family();
@@ -103,12 +103,11 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     initResources();
     setWindowTitle(QStringLiteral("Quillo: ПД-4сб (налог) ред. 20.05.2010"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font;
-    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"),
-                      QStringLiteral("Liberation Sans")});
+    font.setFamilies(
+        {QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
     font.setPixelSize(11);
     setFont(font);
     createComponents();
@@ -291,18 +290,14 @@ void TForm1::SetClientHeight(int h)
     SG->setGeometry(0, 0, ClientWidth, h - p1->height());
 }
 
-int TForm1::ClientHeight() const
-{
-    return m_client->height();
-}
+int TForm1::ClientHeight() const { return m_client->height(); }
 
 void TForm1::centreOnDesktop()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
         const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2,
-             area.y() + (area.height() - outer.height()) / 2);
+        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
     }
 }
 
@@ -317,15 +312,9 @@ PaymentInput TForm1::CurrentInput() const
     return in;
 }
 
-void TForm1::bexitClick()
-{
-    close();
-}
+void TForm1::bexitClick() { close(); }
 
-void TForm1::N6Click()
-{
-    dialogs().Message(about::Text());
-}
+void TForm1::N6Click() { dialogs().Message(about::Text()); }
 
 void TForm1::showEvent(QShowEvent *e)
 {

@@ -2,6 +2,7 @@
 // The main window: tool panel, menu, entry grid and journal view.
 
 #include <QMainWindow>
+
 #include <memory>
 
 #include "core/journalfile.h"

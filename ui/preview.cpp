@@ -5,14 +5,15 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+
 #include <cmath>
 
-#include "ui/mainwindow.h"
 #include "core/amount.h"
 #include "core/page.h"
-#include "render/proc.h"
 #include "render/page.h"
+#include "render/proc.h"
 #include "ui/dialogs.h"
+#include "ui/mainwindow.h"
 
 double PreviewScale = 0;
 TForm3 *Form3 = nullptr;
@@ -53,8 +54,8 @@ void PictureView::paintEvent(QPaintEvent *e)
 TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
     iblank = new PictureView(this);
     iblank->setObjectName(QStringLiteral("iblank"));

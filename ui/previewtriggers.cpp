@@ -5,13 +5,10 @@
 #include <QToolButton>
 
 #include "ui/mainwindow.h"
-#include "ui/stringgrid.h"
 #include "ui/preview.h"
+#include "ui/stringgrid.h"
 
-static bool previewVisible()
-{
-    return Form3 && Form3->isVisible();
-}
+static bool previewVisible() { return Form3 && Form3->isVisible(); }
 
 void TForm1::PreviewRedraw()
 {

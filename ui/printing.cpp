@@ -5,16 +5,17 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+
 #include <memory>
 
-#include "ui/dialogs.h"
-#include "core/fields.h"
-#include "ui/mainwindow.h"
 #include "core/amount.h"
+#include "core/fields.h"
 #include "core/page.h"
 #include "render/page.h"
 #include "render/qpaintercanvas.h"
 #include "ui/cupsanswer.h"
+#include "ui/dialogs.h"
+#include "ui/mainwindow.h"
 
 bool PrintDialogSetup::Execute(QPrinter &printer, QWidget *parent)
 {
@@ -46,8 +47,8 @@ void TForm1::bprintClick()
 
     QPainter painter;
     if (!painter.begin(&printer)) {
-        dialogs().Error(QStringLiteral("Не удалось начать печать на принтере \"%1\".")
-                            .arg(printer.printerName()));
+        dialogs().Error(
+            QStringLiteral("Не удалось начать печать на принтере \"%1\".").arg(printer.printerName()));
         return;
     }
     {
@@ -57,11 +58,11 @@ void TForm1::bprintClick()
     const bool ended = painter.end();
     if (!ended || printer.printerState() == QPrinter::Error) {
         printer.abort();
-        dialogs().Error(QStringLiteral("Не удалось напечатать бланк на принтере \"%1\".")
-                            .arg(printer.printerName()));
+        dialogs().Error(
+            QStringLiteral("Не удалось напечатать бланк на принтере \"%1\".").arg(printer.printerName()));
         return;
     }
     if (const QString refusal = CupsRefusal(printer); !refusal.isEmpty())
-        dialogs().Error(QStringLiteral("Принтер \"%1\" не принял бланк:\n%2")
-                            .arg(printer.printerName(), refusal));
+        dialogs().Error(
+            QStringLiteral("Принтер \"%1\" не принял бланк:\n%2").arg(printer.printerName(), refusal));
 }

@@ -4,10 +4,10 @@
 #include <QIcon>
 #include <QPixmap>
 
+#include "render/fontnotices.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
-#include "render/fontnotices.h"
 
 void StartUp()
 {

@@ -59,8 +59,7 @@ public:
             line->setProperty("original", text);
     }
 
-    void setModelData(QWidget *editor, QAbstractItemModel *model,
-                      const QModelIndex &index) const override
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
         auto *line = static_cast<QLineEdit *>(editor);
         QString text = line->text();
@@ -69,7 +68,7 @@ public:
             if (filtered != text) {
                 const int pos = line->cursorPosition();
                 line->setText(filtered);
-                line->setCursorPosition(std::min<int>(pos, filtered.size()));
+                line->setCursorPosition(int(std::min<qsizetype>(pos, filtered.size())));
                 text = filtered;
             }
         }
@@ -234,15 +233,9 @@ void StringGrid::SetDefaultRowHeight(int h)
     horizontalHeader()->setFixedHeight(m_rowHeight + 1);
 }
 
-int StringGrid::ColWidths(int col) const
-{
-    return columnWidth(col);
-}
+int StringGrid::ColWidths(int col) const { return columnWidth(col); }
 
-void StringGrid::SetColWidths(int col, int w)
-{
-    setColumnWidth(col, w);
-}
+void StringGrid::SetColWidths(int col, int w) { setColumnWidth(col, w); }
 
 void StringGrid::SetOptions(unsigned options)
 {
@@ -251,8 +244,8 @@ void StringGrid::SetOptions(unsigned options)
     setSelectionBehavior((options & RowSelect) ? QAbstractItemView::SelectRows
                                                : QAbstractItemView::SelectItems);
     if (options & Editing)
-        setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                        QAbstractItemView::DoubleClicked);
+        setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                        | QAbstractItemView::DoubleClicked);
     else
         setEditTriggers(QAbstractItemView::NoEditTriggers);
 }
@@ -263,15 +256,9 @@ int StringGrid::Row() const
     return r < 0 ? -1 : r + m_fixedRows;
 }
 
-int StringGrid::Col() const
-{
-    return currentColumn();
-}
+int StringGrid::Col() const { return currentColumn(); }
 
-void StringGrid::SetCurrent(int col, int row)
-{
-    setCurrentCell(row - m_fixedRows, col);
-}
+void StringGrid::SetCurrent(int col, int row) { setCurrentCell(row - m_fixedRows, col); }
 
 bool StringGrid::ProducesCharacter(const QKeyEvent *e)
 {
@@ -308,4 +295,3 @@ void StringGrid::mouseDoubleClickEvent(QMouseEvent *e)
     QTableWidget::mouseDoubleClickEvent(e);
     Q_EMIT DblClick();
 }
-

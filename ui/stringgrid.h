@@ -5,6 +5,7 @@
 // table scrolls; fixed columns are drawn in the button face and take no focus.
 
 #include <QTableWidget>
+
 #include <functional>
 
 class QKeyEvent;

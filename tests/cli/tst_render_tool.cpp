@@ -52,17 +52,27 @@ void Write(const QString &path, const QByteArray &bytes)
 
 // Distinct values, one per field in row order.
 const QStringList Values = {
-    u"ООО Ромашка"_s, u"773601001"_s, u"7727406020"_s, u"ИФНС №27"_s, u"45293554000"_s,
-    u"40101810800000010041"_s, u"Отделение 1 Москва"_s, u"044583001"_s, u"30101810400000000225"_s,
-    u"Земельный налог"_s, u"18210606012031000110"_s, u"Иванов Иван Иванович"_s,
-    u"Москва, ул. Лесная, 5"_s, u"771234567890"_s, u"12345678"_s, u"02"_s, u"4321,5"_s,
+    u"ООО Ромашка"_s,
+    u"773601001"_s,
+    u"7727406020"_s,
+    u"ИФНС №27"_s,
+    u"45293554000"_s,
+    u"40101810800000010041"_s,
+    u"Отделение 1 Москва"_s,
+    u"044583001"_s,
+    u"30101810400000000225"_s,
+    u"Земельный налог"_s,
+    u"18210606012031000110"_s,
+    u"Иванов Иван Иванович"_s,
+    u"Москва, ул. Лесная, 5"_s,
+    u"771234567890"_s,
+    u"12345678"_s,
+    u"02"_s,
+    u"4321,5"_s,
     u"01.02.2010"_s,
 };
 
-QByteArray ValuesFile(QStringList values)
-{
-    return values.join(u'\n').toUtf8() + '\n';
-}
+QByteArray ValuesFile(QStringList values) { return values.join(u'\n').toUtf8() + '\n'; }
 
 QStringList DirEntries(const QString &dir)
 {
@@ -93,15 +103,14 @@ void TestRenderTool::pdfCarriesValuesInBothHalves()
         QSKIP("poppler-utils are not installed");
     QTemporaryDir dir;
     Write(dir.filePath(u"values.txt"_s), ValuesFile(Values));
-    const Run r = RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"300"_s, u"form.pdf"_s},
-                             dir.path());
+    const Run r =
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"300"_s, u"form.pdf"_s}, dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
     const QString pdf = dir.filePath(u"form.pdf"_s);
     const QString text = PopplerText(pdftotext, {u"-raw"_s, pdf, u"-"_s});
-    for (const QString &v : {u"Ромашка"_s, u"773601001"_s, u"40101810800000010041"_s,
-                             u"Земельный налог"_s, u"Иванов Иван Иванович"_s, u"4321"_s,
-                             u"01.02.2010"_s})
+    for (const QString &v : {u"Ромашка"_s, u"773601001"_s, u"40101810800000010041"_s, u"Земельный налог"_s,
+                             u"Иванов Иван Иванович"_s, u"4321"_s, u"01.02.2010"_s})
         QVERIFY2(text.count(v) == 2, qPrintable(v + u" in:\n"_s + text));
     // The status: in the box at the top and in both halves.
     QCOMPARE(text.split(QRegularExpression(u"\\s+"_s)).count(u"02"_s), 3);
@@ -124,11 +133,11 @@ void TestRenderTool::journalEntry()
     QStringList second = Values;
     second[fields::Payer] = u"Петрова Анна Сергеевна"_s;
     QStringEncoder cp1251("windows-1251");
-    const QByteArray lines = cp1251(u"01.01.2010|"_s + Values.join(u'|') + u"\r\n"_s
-                                    + u"02.01.2010|"_s + second.join(u'|') + u"\r\n"_s);
+    const QByteArray lines = cp1251(u"01.01.2010|"_s + Values.join(u'|') + u"\r\n"_s + u"02.01.2010|"_s
+                                    + second.join(u'|') + u"\r\n"_s);
     Write(dir.filePath(u"vrelok.base"_s), lines);
-    const Run r = RenderTool({u"--journal"_s, u"vrelok.base"_s, u"--entry"_s, u"2"_s, u"out.pdf"_s},
-                             dir.path());
+    const Run r =
+        RenderTool({u"--journal"_s, u"vrelok.base"_s, u"--entry"_s, u"2"_s, u"out.pdf"_s}, dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QString text = PopplerText(pdftotext, {u"-raw"_s, dir.filePath(u"out.pdf"_s), u"-"_s});
     QCOMPARE(text.count(u"Петрова Анна Сергеевна"_s), 2);
@@ -173,13 +182,17 @@ void TestRenderTool::failuresWriteNothing_data()
     row("values file is a directory", {u"--values"_s, u"sub"_s}, u"out.pdf"_s, u"sub"_s);
     row("too many lines", {u"--values"_s, u"long.txt"_s}, u"out.pdf"_s, u"long.txt"_s);
     row("values not UTF-8", {u"--values"_s, u"latin1.txt"_s}, u"out.pdf"_s, u"UTF-8"_s);
-    row("missing journal", {u"--journal"_s, u"none.base"_s, u"--entry"_s, u"1"_s}, u"out.pdf"_s, u"none.base"_s);
-    row("entry past the end", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"3"_s}, u"out.pdf"_s, u"entry 3"_s);
+    row("missing journal", {u"--journal"_s, u"none.base"_s, u"--entry"_s, u"1"_s}, u"out.pdf"_s,
+        u"none.base"_s);
+    row("entry past the end", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"3"_s}, u"out.pdf"_s,
+        u"entry 3"_s);
     row("entry 0", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"0"_s}, u"out.pdf"_s, u"--entry"_s);
-    row("entry not a number", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"x"_s}, u"out.pdf"_s, u"--entry"_s);
+    row("entry not a number", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"x"_s}, u"out.pdf"_s,
+        u"--entry"_s);
     row("journal without entry", {u"--journal"_s, u"j.base"_s}, u"out.pdf"_s, u"--entry"_s);
-    row("journal and values", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"1"_s, u"--values"_s,
-                               u"good.txt"_s}, u"out.pdf"_s, u"--values"_s);
+    row("journal and values",
+        {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"1"_s, u"--values"_s, u"good.txt"_s}, u"out.pdf"_s,
+        u"--values"_s);
     row("dpi not a number", {u"--dpi"_s, u"high"_s}, u"out.png"_s, u"--dpi"_s);
     row("dpi 0", {u"--dpi"_s, u"0"_s}, u"out.pdf"_s, u"--dpi"_s);
     row("png dpi too high", {u"--dpi"_s, u"2400"_s}, u"out.png"_s, u"--dpi"_s);
@@ -229,7 +242,8 @@ void TestRenderTool::help()
     QTemporaryDir dir;
     const Run r = RenderTool({u"--help"_s}, dir.path());
     QCOMPARE(r.exitCode, 0);
-    for (const char *opt : {"--journal", "--entry", "--values", "--font", "--size", "--no-logo", "--dpi", "OUTPUT"})
+    for (const char *opt :
+         {"--journal", "--entry", "--values", "--font", "--size", "--no-logo", "--dpi", "OUTPUT"})
         QVERIFY2(r.out.contains(QLatin1String(opt)), opt);
     QVERIFY(DirEntries(dir.path()).isEmpty());
 }

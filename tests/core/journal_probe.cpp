@@ -27,7 +27,7 @@ int main(int argc, char **argv)
     const auto slot = FirstFreeSlot(*table);
     if (!slot)
         return 3;
-    (*table)[*slot].s[0] = QString::fromLocal8Bit(argv[2]);
+    (*table)[std::size_t(*slot)].s[0] = QString::fromLocal8Bit(argv[2]);
 
     const JournalSaveResult save = file.save(*table);
     out << "saveOk=" << int(save.ok) << '\n'

@@ -8,8 +8,12 @@ inline void FillLargeJournal(JournalTable &t, int variant)
 {
     MarkAllFree(t);
     for (int i = 0; i < JournalCapacity; ++i) {
-        t[i].s[0] = QStringLiteral("%1.%2.2024").arg(i % 28 + 1, 2, 10, QChar(u'0')).arg(variant + 1, 2, 10, QChar(u'0'));
+        JournalEntry &e = t[std::size_t(i)];
+        e.s[0] = QStringLiteral("%1.%2.2024")
+                     .arg(i % 28 + 1, 2, 10, QChar(u'0'))
+                     .arg(variant + 1, 2, 10, QChar(u'0'));
         for (int k = 1; k < JournalEntryStrings; ++k)
-            t[i].s[k] = QStringLiteral("Запись %1, поле %2, вариант %3. ").arg(i).arg(k).arg(variant).repeated(2);
+            e.s[std::size_t(k)] =
+                QStringLiteral("Запись %1, поле %2, вариант %3. ").arg(i).arg(k).arg(variant).repeated(2);
     }
 }

@@ -20,12 +20,11 @@
 #include "core/journalfile.h"
 #include "tests/core/largejournal.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
-QByteArray Cp1251(const QString &s)
-{
-    return QStringEncoder("windows-1251").encode(s);
-}
+QByteArray Cp1251(const QString &s) { return QStringEncoder("windows-1251").encode(s); }
 
 // An entry as one text: its 19 strings joined by "|".
 QString Full(QStringList fields)
@@ -39,23 +38,21 @@ QStringList EntriesOf(const JournalTable &t)
 {
     QStringList out;
     for (int i = 0; i < EntryCount(t); ++i)
-        out << QStringList(t[i].s.begin(), t[i].s.end()).join(u'|');
+        out << QStringList(t[std::size_t(i)].s.begin(), t[std::size_t(i)].s.end()).join(u'|');
     return out;
 }
 
-std::unique_ptr<JournalTable> NewTable()
-{
-    return std::make_unique<JournalTable>();
-}
+std::unique_ptr<JournalTable> NewTable() { return std::make_unique<JournalTable>(); }
 
 // Fills slots 0..n-1 with distinct Cyrillic entries.
 void Fill(JournalTable &t, int n)
 {
     MarkAllFree(t);
     for (int i = 0; i < n; ++i) {
-        t[i].s[0] = QStringLiteral("%1.01.2024").arg(i % 28 + 1, 2, 10, QChar(u'0'));
+        JournalEntry &e = t[std::size_t(i)];
+        e.s[0] = QStringLiteral("%1.01.2024").arg(i % 28 + 1, 2, 10, QChar(u'0'));
         for (int k = 1; k < JournalEntryStrings; ++k)
-            t[i].s[k] = k % 5 == 0 ? QString() : QStringLiteral("Поле %1 записи %2").arg(k).arg(i);
+            e.s[std::size_t(k)] = k % 5 == 0 ? QString() : QStringLiteral("Поле %1 записи %2").arg(k).arg(i);
     }
 }
 
@@ -84,7 +81,8 @@ QByteArray PastCapacityFile()
 
 QStringList Listing(const QString &dir)
 {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
 }
 
 // The probe's key=value report, or "failure" with its errors when it failed.
@@ -93,7 +91,8 @@ QHash<QString, QString> ProbeReport(QProcess &p)
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return {{QStringLiteral("failure"), QString::fromLocal8Bit(p.readAllStandardError())}};
     QHash<QString, QString> out;
-    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &line :
+         QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
         const auto eq = line.indexOf(u'=');
         out.insert(line.left(eq), line.mid(eq + 1));
     }
@@ -101,14 +100,9 @@ QHash<QString, QString> ProbeReport(QProcess &p)
 }
 
 // Hands out the first `limit` bytes and then fails like a bad disk.
-class FailingReader : public QBuffer
-{
+class FailingReader : public QBuffer {
 public:
-    FailingReader(const QByteArray &data, qint64 limit)
-        : m_limit(limit)
-    {
-        setData(data);
-    }
+    FailingReader(const QByteArray &data, qint64 limit) : m_limit(limit) { setData(data); }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
@@ -128,14 +122,9 @@ private:
 };
 
 // Takes the first `limit` bytes and then fails like a full disk.
-class FailingSaveFile : public QSaveFile
-{
+class FailingSaveFile : public QSaveFile {
 public:
-    FailingSaveFile(const QString &path, qint64 limit)
-        : QSaveFile(path)
-        , m_left(limit)
-    {
-    }
+    FailingSaveFile(const QString &path, qint64 limit) : QSaveFile(path), m_left(limit) {}
 
 protected:
     qint64 writeData(const char *data, qint64 len) override
@@ -155,8 +144,7 @@ private:
 
 } // namespace
 
-class TestJournalFile : public QObject
-{
+class TestJournalFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
@@ -215,7 +203,7 @@ void TestJournalFile::entryCount()
     auto t = NewTable();
     Fill(*t, used);
     if (gapAt >= 0)
-        (*t)[gapAt].s[0] = FreeMarker;
+        (*t)[std::size_t(gapAt)].s[0] = FreeMarker;
     QCOMPARE(EntryCount(*t), count);
     QCOMPARE(FirstFreeSlot(*t).value_or(-1), firstFree);
 }
@@ -228,19 +216,21 @@ void TestJournalFile::parse_data()
     QTest::addColumn<int>("firstNotTaken");
 
     const QString d1 = QStringLiteral("d1"), d2 = QStringLiteral("d2");
-    const QStringList twoEntries = {Full({d1, "a"}), Full({d2, "b"})};
+    const QStringList twoEntries = {Full({d1, u"a"_s}), Full({d2, u"b"_s})};
 
     QTest::newRow("0-byte file") << QByteArray() << QStringList() << 0 << 0;
     QTest::newRow("no final CR LF") << QByteArray("d1|a\r\nd2|b") << twoEntries << 0 << 0;
     QTest::newRow("LF only") << QByteArray("d1|a\nd2|b\n") << twoEntries << 0 << 0;
-    QTest::newRow("CR cut off at the end") << QByteArray("d1|a\r") << QStringList{Full({d1, "a"})} << 0 << 0;
+    QTest::newRow("CR cut off at the end")
+        << QByteArray("d1|a\r") << QStringList{Full({d1, u"a"_s})} << 0 << 0;
     QTest::newRow("lone CR stays in the value")
-        << QByteArray("d1|a\rb\r\n") << QStringList{Full({d1, "a\rb"})} << 0 << 0;
-    QTest::newRow("short line") << QByteArray("d1|a|b\r\n") << QStringList{Full({d1, "a", "b"})} << 0 << 0;
+        << QByteArray("d1|a\rb\r\n") << QStringList{Full({d1, u"a\rb"_s})} << 0 << 0;
+    QTest::newRow("short line") << QByteArray("d1|a|b\r\n") << QStringList{Full({d1, u"a"_s, u"b"_s})} << 0
+                                << 0;
     QTest::newRow("no separator") << QByteArray("d1\r\n") << QStringList{Full({d1})} << 0 << 0;
     QTest::newRow("empty first field is used")
-        << QByteArray("|a\r\nd2|b\r\n") << QStringList{Full({"", "a"}), Full({d2, "b"})} << 0 << 0;
-    QTest::newRow("spaces are an entry") << QByteArray(" \r\n") << QStringList{Full({" "})} << 0 << 0;
+        << QByteArray("|a\r\nd2|b\r\n") << QStringList{Full({u""_s, u"a"_s}), Full({d2, u"b"_s})} << 0 << 0;
+    QTest::newRow("spaces are an entry") << QByteArray(" \r\n") << QStringList{Full({u" "_s})} << 0 << 0;
     QTest::newRow("none lines take no slot")
         << QByteArray("d1|a\r\nnone|x|y\r\nnone\r\nd2|b\r\n") << twoEntries << 0 << 0;
     QTest::newRow("trailing blank line") << QByteArray("d1|a\r\nd2|b\r\n\r\n") << twoEntries << 0 << 0;
@@ -251,19 +241,19 @@ void TestJournalFile::parse_data()
     for (int i = 0; i < 21; ++i)
         (i < 19 ? nineteen : twentyOne) << QStringLiteral("f%1").arg(i);
     twentyOne = nineteen + twentyOne;
-    QTest::newRow("18 separators") << (nineteen.join(u'|') + "\r\n").toLatin1() << QStringList{nineteen.join(u'|')}
-                                   << 0 << 0;
+    QTest::newRow("18 separators") << (nineteen.join(u'|') + u"\r\n"_s).toLatin1()
+                                   << QStringList{nineteen.join(u'|')} << 0 << 0;
     QTest::newRow("more than 18 separators: first 19 fields kept, line not taken")
-        << ("d1|a\r\n" + twentyOne.join(u'|') + "\r\nd2|b\r\n").toLatin1()
-        << QStringList{Full({d1, "a"}), nineteen.join(u'|'), Full({d2, "b"})} << 1 << 2;
+        << (u"d1|a\r\n"_s + twentyOne.join(u'|') + u"\r\nd2|b\r\n"_s).toLatin1()
+        << QStringList{Full({d1, u"a"_s}), nineteen.join(u'|'), Full({d2, u"b"_s})} << 1 << 2;
     // Kept, its 19 empty fields would be written as a separator-only line
     // that the next load skips, moving every later entry up by one.
     QTest::newRow("more than 18 separators, first 19 fields empty: no slot, line not taken")
         << ("d1|a\r\n" + QByteArray(19, '|') + "x\r\nd2|b\r\n") << twoEntries << 1 << 2;
 
-    QTest::newRow("Windows-1251")
-        << QByteArray("\xc4\xe0\xf2\xe0|\xd1\xf3\xec\xec\xe0 \xb9 1\r\n")
-        << QStringList{Full({QStringLiteral("Дата"), QStringLiteral("Сумма № 1")})} << 0 << 0;
+    QTest::newRow("Windows-1251") << QByteArray("\xc4\xe0\xf2\xe0|\xd1\xf3\xec\xec\xe0 \xb9 1\r\n")
+                                  << QStringList{Full({QStringLiteral("Дата"), QStringLiteral("Сумма № 1")})}
+                                  << 0 << 0;
 
     QByteArray every;
     for (int b = 0; b < 256; ++b)
@@ -277,7 +267,9 @@ void TestJournalFile::parse_data()
     // line between must not let the earlier entry's values through.
     QTest::newRow("shorter line after a longer one")
         << QByteArray("d1|a|b|c\r\nd1|a\r\nnone|a|b|c\r\nd1|a|x|c\r\n")
-        << QStringList{Full({d1, "a", "b", "c"}), Full({d1, "a"}), Full({d1, "a", "x", "c"})} << 0 << 0;
+        << QStringList{Full({d1, u"a"_s, u"b"_s, u"c"_s}), Full({d1, u"a"_s}),
+                       Full({d1, u"a"_s, u"x"_s, u"c"_s})}
+        << 0 << 0;
 
     // 1002 lines: a "none" line at line 2, so the 1000 entries end at line
     // 1001 and only line 1002 finds no slot.
@@ -289,9 +281,9 @@ void TestJournalFile::parse_data()
             continue;
         }
         const QString d = QStringLiteral("d%1").arg(line);
-        many += (d + "|v\r\n").toLatin1();
+        many += (d + u"|v\r\n"_s).toLatin1();
         if (line <= 1001)
-            manyExpected << Full({d, "v"});
+            manyExpected << Full({d, u"v"_s});
     }
     QTest::newRow("more than 1000 entry lines") << many << manyExpected << 1 << 1002;
 }
@@ -321,18 +313,20 @@ void TestJournalFile::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("file");
 
-    QTest::newRow("typical")
-        << Cp1251(QStringLiteral("15.03.2024|ИФНС № 5 по г. Москве|770501001|7705012345|ИФНС № 5|45286580|"
-                                 "40101810800000010041|Отделение 1 Москва|044583001||Налог на имущество|"
-                                 "18210601020031000110|Иванов Иван Иванович|г. Москва, ул. Ленина, д. 1|"
-                                 "770512345678||01|1234,56|15.03.2024\r\n"
-                                 "16.03.2024|||||||||||||||||1,00|\r\n"));
+    QTest::newRow("typical") << Cp1251(
+        QStringLiteral("15.03.2024|ИФНС № 5 по г. Москве|770501001|7705012345|ИФНС № 5|45286580|"
+                       "40101810800000010041|Отделение 1 Москва|044583001||Налог на имущество|"
+                       "18210601020031000110|Иванов Иван Иванович|г. Москва, ул. Ленина, д. 1|"
+                       "770512345678||01|1234,56|15.03.2024\r\n"
+                       "16.03.2024|||||||||||||||||1,00|\r\n"));
 
     auto t = NewTable();
     Fill(*t, JournalCapacity);
     QByteArray thousand;
-    for (int i = 0; i < JournalCapacity; ++i)
-        thousand += Cp1251(QStringList(t->at(i).s.begin(), t->at(i).s.end()).join(u'|') + "\r\n");
+    for (int i = 0; i < JournalCapacity; ++i) {
+        const JournalEntry &e = t->at(std::size_t(i));
+        thousand += Cp1251(QStringList(e.s.begin(), e.s.end()).join(u'|') + u"\r\n"_s);
+    }
     QTest::newRow("1000 entries") << thousand;
 
     // Every byte but the separator and the line breaks, 0x1A and 0x98 included.
@@ -340,7 +334,8 @@ void TestJournalFile::roundTrip_data()
     for (int b = 0; b < 256; ++b)
         if (b != '|' && b != '\n' && b != '\r' && b != 0x0B && b != 0x0C)
             bytes += char(b);
-    QTest::newRow("every byte a value may hold") << QByteArray("d|" + bytes + "|" + bytes + QByteArray(16, '|') + "\r\n");
+    QTest::newRow("every byte a value may hold")
+        << QByteArray("d|" + bytes + "|" + bytes + QByteArray(16, '|') + "\r\n");
 }
 
 void TestJournalFile::roundTrip()
@@ -365,8 +360,7 @@ void TestJournalFile::serializeLayout()
     (*t)[0].s[17] = QStringLiteral("10,50");
     // Behind a free slot: never written.
     (*t)[2].s[0] = QStringLiteral("02.02.2024");
-    QCOMPARE(SerializeJournal(*t),
-             Cp1251(QStringLiteral("01.02.2024|Получатель||||||||||||||||10,50|\r\n")));
+    QCOMPARE(SerializeJournal(*t), Cp1251(QStringLiteral("01.02.2024|Получатель||||||||||||||||10,50|\r\n")));
 }
 
 void TestJournalFile::outsideCodePage_data()
@@ -378,7 +372,10 @@ void TestJournalFile::outsideCodePage_data()
     QTest::newRow("CJK") << QStringLiteral("中文") << QByteArray("??");
     QTest::newRow("surrogate pair is one character") << QStringLiteral("😀") << QByteArray("?");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) << QByteArray("?");
-    QTest::newRow("real U+001A stays") << QStringLiteral("a\x1a" "b") << QByteArray("a\x1a" "b");
+    QTest::newRow("real U+001A stays") << QStringLiteral("a\x1a"
+                                                         "b")
+                                       << QByteArray("a\x1a"
+                                                     "b");
     QTest::newRow("mixed") << QStringLiteral("Я€é\x1a😀x") << QByteArray("\xdf\x88?\x1a?x");
 }
 
@@ -411,7 +408,10 @@ void TestJournalFile::valueStaysInItsField_data()
     QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << QStringLiteral("a b");
     QTest::newRow("LF CR is two") << QStringLiteral("a\n\rb") << QStringLiteral("a  b");
     QTest::newRow("trailing CR") << QStringLiteral("a\r") << QStringLiteral("a ");
-    QTest::newRow("vertical tab, form feed") << QStringLiteral("a\x0b" "b\x0c" "c") << QStringLiteral("a b c");
+    QTest::newRow("vertical tab, form feed") << QStringLiteral("a\x0b"
+                                                               "b\x0c"
+                                                               "c")
+                                             << QStringLiteral("a b c");
     QTest::newRow("NEL, LS, PS") << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a b c d");
 }
 
@@ -485,7 +485,7 @@ void TestJournalFile::pathIsDirectory()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(JournalFileName);
     QVERIFY(QDir(dir.path()).mkdir(JournalFileName));
-    QVERIFY(WriteAll(path + "/inside", "x"));
+    QVERIFY(WriteAll(path + u"/inside"_s, "x"));
 
     auto t = NewTable();
     JournalFile file(path);
@@ -501,7 +501,7 @@ void TestJournalFile::pathIsDirectory()
     QVERIFY(!s.errorString.isEmpty());
     QVERIFY(s.backupPath.isEmpty());
     QVERIFY(QFileInfo(path).isDir());
-    QCOMPARE(ReadAll(path + "/inside"), QByteArray("x"));
+    QCOMPARE(ReadAll(path + u"/inside"_s), QByteArray("x"));
     QCOMPARE(Listing(dir.path()), QStringList{JournalFileName});
     QCOMPARE(EntriesOf(*t), before);
 }
@@ -521,7 +521,8 @@ void TestJournalFile::writeFailsHalfWay()
     const QStringList before = EntriesOf(*t);
     const QByteArray full = SerializeJournal(*t);
 
-    file.setWriterFactory([&](const QString &p) { return std::make_unique<FailingSaveFile>(p, full.size() / 2); });
+    file.setWriterFactory(
+        [&](const QString &p) { return std::make_unique<FailingSaveFile>(p, full.size() / 2); });
     JournalSaveResult s = file.save(*t);
     QVERIFY(!s.ok);
     QCOMPARE(s.errorString, QStringLiteral("No space left on device"));
@@ -551,15 +552,15 @@ void TestJournalFile::readFailsHalfWay()
     QVERIFY(r.failed);
     QCOMPARE(r.errorString, QStringLiteral("Input/output error"));
     // The complete line before the error is kept; the cut one is not.
-    QCOMPARE(EntriesOf(*t), QStringList{Full({"d1", "a"})});
+    QCOMPARE(EntriesOf(*t), QStringList{Full({u"d1"_s, u"a"_s})});
     QVERIFY(file.backupPending());
 
     (*t)[1].s[0] = QStringLiteral("d9");
     JournalSaveResult s = file.save(*t);
     QVERIFY(s.ok);
-    QCOMPARE(s.backupPath, path + ".bak");
+    QCOMPARE(s.backupPath, path + u".bak"_s);
     QVERIFY(!s.backupMessage.isEmpty());
-    QCOMPARE(ReadAll(path + ".bak"), old);
+    QCOMPARE(ReadAll(path + u".bak"_s), old);
     QCOMPARE(ReadAll(path), SerializeJournal(*t));
 
     // One backup per run is enough.
@@ -568,7 +569,7 @@ void TestJournalFile::readFailsHalfWay()
     QVERIFY(s.ok);
     QVERIFY(s.backupPath.isEmpty());
     QVERIFY(s.backupMessage.isEmpty());
-    QCOMPARE(Listing(dir.path()), (QStringList{JournalFileName, JournalFileName + ".bak"}));
+    QCOMPARE(Listing(dir.path()), (QStringList{JournalFileName, JournalFileName + u".bak"_s}));
 }
 
 void TestJournalFile::backupKeepsOriginal_data()
@@ -577,10 +578,10 @@ void TestJournalFile::backupKeepsOriginal_data()
     QTest::addColumn<bool>("emptied");
     QTest::addColumn<QString>("backupName");
 
-    QTest::newRow("first backup") << 0 << false << JournalFileName + ".bak";
-    QTest::newRow("backup name taken") << 1 << false << JournalFileName + ".bak.1";
-    QTest::newRow("two backup names taken") << 2 << false << JournalFileName + ".bak.2";
-    QTest::newRow("journal emptied") << 0 << true << JournalFileName + ".bak";
+    QTest::newRow("first backup") << 0 << false << JournalFileName + u".bak"_s;
+    QTest::newRow("backup name taken") << 1 << false << JournalFileName + u".bak.1"_s;
+    QTest::newRow("two backup names taken") << 2 << false << JournalFileName + u".bak.2"_s;
+    QTest::newRow("journal emptied") << 0 << true << JournalFileName + u".bak"_s;
 }
 
 void TestJournalFile::backupKeepsOriginal()
@@ -644,7 +645,7 @@ QHash<QString, QString> TestJournalFile::runProbe(const QTemporaryDir &dir, cons
         program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
         if (program.isEmpty())
             return {};
-        prefix = QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", "--", probe};
+        prefix = QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s, probe};
     }
     auto run = [&](const QStringList &args, QProcess &p) {
         p.start(program, prefix + args);
@@ -667,27 +668,28 @@ void TestJournalFile::unwritableDirectory()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString sub = dir.filePath(QStringLiteral("ro"));
-    const QString path = sub + "/" + JournalFileName;
+    const QString path = sub + u"/"_s + JournalFileName;
     QVERIFY(QDir().mkdir(sub));
     const QByteArray old("01.01.2024|a|||||||||||||||||\r\n");
     QVERIFY(WriteAll(path, old));
     const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-        | QFile::ExeOther;
+                    | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(dir.path(), rx | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(sub, rx));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                            | QFile::ReadOther));
     const auto restore = qScopeGuard([&] { QFile::setPermissions(sub, rx | QFile::WriteOwner); });
 
     const auto out = runProbe(dir, path);
     if (out.isEmpty())
         QSKIP("cannot run the probe as an unprivileged user here");
-    QVERIFY2(!out.contains("failure"), qPrintable(out.value("failure")));
+    QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
 
-    QCOMPARE(out["loadFailed"], QStringLiteral("0"));
-    QCOMPARE(out["loaded"], QStringLiteral("1"));
-    QCOMPARE(out["saveOk"], QStringLiteral("0"));
-    QVERIFY(!out["saveError"].isEmpty());
-    QCOMPARE(out["inMemory"], QStringLiteral("2"));
+    QCOMPARE(out[u"loadFailed"_s], QStringLiteral("0"));
+    QCOMPARE(out[u"loaded"_s], QStringLiteral("1"));
+    QCOMPARE(out[u"saveOk"_s], QStringLiteral("0"));
+    QVERIFY(!out[u"saveError"_s].isEmpty());
+    QCOMPARE(out[u"inMemory"_s], QStringLiteral("2"));
     QCOMPARE(ReadAll(path), old);
     QCOMPARE(Listing(sub), QStringList{JournalFileName});
 }
@@ -697,12 +699,12 @@ void TestJournalFile::unreadableFileIsKeptByRename()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString sub = dir.filePath(QStringLiteral("rw"));
-    const QString path = sub + "/" + JournalFileName;
+    const QString path = sub + u"/"_s + JournalFileName;
     QVERIFY(QDir().mkdir(sub));
     const QByteArray old("01.01.2024|a|||||||||||||||||\r\n");
     QVERIFY(WriteAll(path, old));
     const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
-        | QFile::ExeOther;
+                    | QFile::ExeOther;
     const auto w = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     QVERIFY(QFile::setPermissions(dir.path(), rx | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(sub, rx | w));
@@ -711,15 +713,15 @@ void TestJournalFile::unreadableFileIsKeptByRename()
     const auto out = runProbe(dir, path);
     if (out.isEmpty())
         QSKIP("cannot run the probe as an unprivileged user here");
-    QVERIFY2(!out.contains("failure"), qPrintable(out.value("failure")));
+    QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
 
-    QCOMPARE(out["loadFailed"], QStringLiteral("1"));
-    QVERIFY(!out["loadError"].isEmpty());
-    QCOMPARE(out["saveOk"], QStringLiteral("1"));
-    QCOMPARE(out["backup"], path + ".bak");
-    QCOMPARE(out["inMemory"], QStringLiteral("1"));
-    QVERIFY(QFile::setPermissions(path + ".bak", QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(ReadAll(path + ".bak"), old);
+    QCOMPARE(out[u"loadFailed"_s], QStringLiteral("1"));
+    QVERIFY(!out[u"loadError"_s].isEmpty());
+    QCOMPARE(out[u"saveOk"_s], QStringLiteral("1"));
+    QCOMPARE(out[u"backup"_s], path + u".bak"_s);
+    QCOMPARE(out[u"inMemory"_s], QStringLiteral("1"));
+    QVERIFY(QFile::setPermissions(path + u".bak"_s, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(ReadAll(path + u".bak"_s), old);
     QCOMPARE(ReadAll(path), QByteArray("01.02.2024||||||||||||||||||\r\n"));
 }
 
@@ -739,13 +741,15 @@ void TestJournalFile::pipeInTheFilesPlace()
         QFAIL("the load or the save waits on the pipe");
     }
     const auto out = ProbeReport(p);
-    QVERIFY2(!out.contains("failure"), qPrintable(out.value("failure")));
-    QCOMPARE(out["loadFailed"], QStringLiteral("1"));
-    QVERIFY2(out["loadError"].contains(QStringLiteral("не обычный файл")), qPrintable(out["loadError"]));
-    QCOMPARE(out["saveOk"], QStringLiteral("0"));
-    QVERIFY2(out["saveError"].contains(QStringLiteral("не обычный файл")), qPrintable(out["saveError"]));
-    QCOMPARE(out["backup"], QString());
-    QCOMPARE(out["inMemory"], QStringLiteral("1"));
+    QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
+    QCOMPARE(out[u"loadFailed"_s], QStringLiteral("1"));
+    QVERIFY2(out[u"loadError"_s].contains(QStringLiteral("не обычный файл")),
+             qPrintable(out[u"loadError"_s]));
+    QCOMPARE(out[u"saveOk"_s], QStringLiteral("0"));
+    QVERIFY2(out[u"saveError"_s].contains(QStringLiteral("не обычный файл")),
+             qPrintable(out[u"saveError"_s]));
+    QCOMPARE(out[u"backup"_s], QString());
+    QCOMPARE(out[u"inMemory"_s], QStringLiteral("1"));
     struct stat st {};
     QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
@@ -793,7 +797,7 @@ void TestJournalFile::fileTooLargeIsKept()
     (*t)[0].s[0] = QStringLiteral("02.02.2024");
     const JournalSaveResult s = file.save(*t);
     QVERIFY(s.ok);
-    QCOMPARE(s.backupPath, path + ".bak");
+    QCOMPARE(s.backupPath, path + u".bak"_s);
     QVERIFY(!s.backupMessage.isEmpty());
     QCOMPARE(QFileInfo(s.backupPath).size(), size);
     QFile backup(s.backupPath);
@@ -885,7 +889,8 @@ void TestJournalFile::killedWhileWriting()
         QVERIFY(writer.waitForStarted());
         // It says "ready" just before its first save.
         while (!writer.canReadLine())
-            QVERIFY2(writer.waitForReadyRead(60000), qPrintable(writer.readAllStandardError()));
+            QVERIFY2(writer.waitForReadyRead(60000),
+                     qPrintable(QString::fromUtf8(writer.readAllStandardError())));
         const qint64 delay = qint64(random.bounded(quint64(span)));
         QThread::usleep(quint64(delay));
         QCOMPARE(::kill(pid_t(writer.processId()), SIGKILL), 0);
@@ -896,7 +901,10 @@ void TestJournalFile::killedWhileWriting()
         QVERIFY2(now == old || now == fresh,
                  qPrintable(QStringLiteral("seed %1, round %2: killed %3 µs into the saves, the file "
                                            "holds %4 bytes, neither journal whole")
-                                .arg(seed).arg(round).arg(delay).arg(now.size())));
+                                .arg(seed)
+                                .arg(round)
+                                .arg(delay)
+                                .arg(now.size())));
     }
 }
 

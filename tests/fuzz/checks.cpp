@@ -57,8 +57,7 @@ ReferenceSplit SplitByTheRules(const QString &amount)
 }
 
 // Collects every Qt message while it lives.
-class MessageTrap
-{
+class MessageTrap {
 public:
     MessageTrap()
     {
@@ -106,21 +105,25 @@ QString CheckJournal(QByteArrayView input)
         || JournalLoadWarning(r).isEmpty() != (r.linesNotTaken == 0))
         return QStringLiteral("lines not taken do not add up");
     for (int slot = count; slot < JournalCapacity; ++slot)
-        if (!IsFree((*first)[slot]))
+        if (!IsFree((*first)[std::size_t(slot)]))
             return QStringLiteral("slot %1 used after the first free one").arg(slot);
 
     const QByteArray written = SerializeJournal(*first);
     const JournalLoadResult again = ParseJournal(written, *second);
     if (again.linesNotTaken != 0 || EntryCount(*second) != count)
         return QStringLiteral("%1 entries written, %2 read back (%3 lines not taken)")
-            .arg(count).arg(EntryCount(*second)).arg(again.linesNotTaken);
+            .arg(count)
+            .arg(EntryCount(*second))
+            .arg(again.linesNotTaken);
     for (int slot = 0; slot < count; ++slot) {
         for (int i = 0; i < JournalEntryStrings; ++i) {
-            const QString expected = SanitizeValue((*first)[slot].s[i]);
-            const QString &got = (*second)[slot].s[i];
+            const QString expected = SanitizeValue((*first)[std::size_t(slot)].s[std::size_t(i)]);
+            const QString &got = (*second)[std::size_t(slot)].s[std::size_t(i)];
             if (got != expected)
                 return QStringLiteral("entry %1, string %2: %3 came back as %4")
-                    .arg(slot).arg(i).arg(Shown(expected), Shown(got));
+                    .arg(slot)
+                    .arg(i)
+                    .arg(Shown(expected), Shown(got));
         }
     }
     if (SerializeJournal(*second) != written)
@@ -153,7 +156,7 @@ QString CheckRender(QByteArrayView input)
     in.sizeText = lines.value(1);
     in.logo = lines.value(2) != u"0";
     for (int i = 0; i < fields::Count; ++i)
-        in.values[i] = lines.value(3 + i);
+        in.values[std::size_t(i)] = lines.value(3 + i);
 
     constexpr double Scale = 1.5; // a small preview
     QImage picture(CeilPx(Scale * 180) + 1, CeilPx(Scale * 144) + 1, QImage::Format_RGB32);

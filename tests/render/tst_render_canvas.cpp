@@ -34,7 +34,7 @@ PaymentInput Filled(const QString &tag, const QString &amount, bool logo)
 {
     PaymentInput in;
     for (int r = 0; r < fields::Count; ++r)
-        in.values[r] = tag + QString::number(r);
+        in.values[std::size_t(r)] = tag + QString::number(r);
     in.values[fields::Amount] = amount;
     in.logo = logo;
     return in;

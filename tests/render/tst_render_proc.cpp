@@ -13,10 +13,14 @@ const QString ValueFont = QStringLiteral("ValueFont");
 const QString AmountMessage = QStringLiteral("Неверный формат суммы");
 
 const char *const CaptionTexts[] = {
-    "(наименоваине получателя платежа)", "ИНН налогового органа*",
-    "и его сокращенное наименование",    "(Код ОКАТО)",
-    "(номер счета получателя платежа)",  "(наименование банка)",
-    "(наименование платежа)",            "(код бюджетной классификации КБК)",
+    "(наименоваине получателя платежа)",
+    "ИНН налогового органа*",
+    "и его сокращенное наименование",
+    "(Код ОКАТО)",
+    "(номер счета получателя платежа)",
+    "(наименование банка)",
+    "(наименование платежа)",
+    "(код бюджетной классификации КБК)",
 };
 const QString Footnote = QStringLiteral("* или иной государственный орган исполнительной власти");
 
@@ -26,7 +30,7 @@ PaymentInput Payment(const QString &amount = QStringLiteral("1234,56"))
 {
     PaymentInput in;
     for (int r = 0; r < fields::Count; ++r)
-        in.values[r] = QStringLiteral("v%1").arg(r);
+        in.values[std::size_t(r)] = QStringLiteral("v%1").arg(r);
     in.values[fields::Status] = QStringLiteral("02");
     in.values[fields::Amount] = amount;
     in.values[fields::Date] = QStringLiteral("01.02.2010");
@@ -64,10 +68,7 @@ QList<QPoint> Places(const QList<CanvasCall> &calls)
 }
 
 // Centre of a text drawn by the recording canvas (width = length * height / 2).
-double CentreX(const CanvasCall &c)
-{
-    return c.ints[0] + (c.text.size() * c.fontHeight / 2) / 2.0;
-}
+double CentreX(const CanvasCall &c) { return c.ints[0] + double(c.text.size() * c.fontHeight / 2) / 2.0; }
 
 } // namespace
 
@@ -122,8 +123,16 @@ void TestProc::penFactor_data()
 {
     QTest::addColumn<int>("dpi");
     QTest::addColumn<int>("factor");
-    for (auto [dpi, factor] : {std::pair{2400, 6}, {1200, 6}, {1199, 4}, {600, 4}, {599, 2},
-                               {300, 2}, {299, 1}, {96, 1}, {0, 1}, {-5, 1}})
+    for (auto [dpi, factor] : {std::pair{2400, 6},
+                               {1200, 6},
+                               {1199, 4},
+                               {600, 4},
+                               {599, 2},
+                               {300, 2},
+                               {299, 1},
+                               {96, 1},
+                               {0, 1},
+                               {-5, 1}})
         QTest::addRow("%d dpi", dpi) << dpi << factor;
 }
 
@@ -235,17 +244,18 @@ void TestProc::stepsInOrder()
     }
     const qsizetype frame = c.indexOf(QStringLiteral("Rectangle"));
     const qsizetype heading = c.indexOf(QStringLiteral("TextOut"), QStringLiteral("Извещение"));
-    const qsizetype designation = c.indexOf(QStringLiteral("TextOut"), QStringLiteral("Форма № ПД-4сб (налог)"));
+    const qsizetype designation =
+        c.indexOf(QStringLiteral("TextOut"), QStringLiteral("Форма № ПД-4сб (налог)"));
     const qsizetype firstCaption = c.indexOf(QStringLiteral("TextOut"), QString::fromUtf8(CaptionTexts[0]));
     const qsizetype logo = c.indexOf(QStringLiteral("StretchDraw"));
     QCOMPARE(lines.size(), 2 + 1 + 2 * 20);
 
-    QVERIFY(frame < lines[0] && lines[1] < heading);        // 1: frame and dividers
-    QCOMPARE(staticTexts.first(), heading);                 // 2: headings, designation
-    QVERIFY(designation < firstCaption);                    // 3: both halves' layout
-    QVERIFY(staticTexts.last() < valueTexts.first());       // 4: values
-    QVERIFY(valueTexts.last() < logo);                      // 5: logo
-    QVERIFY(logo < lines[2]);                               // 6: underlines
+    QVERIFY(frame < lines[0] && lines[1] < heading);  // 1: frame and dividers
+    QCOMPARE(staticTexts.first(), heading);           // 2: headings, designation
+    QVERIFY(designation < firstCaption);              // 3: both halves' layout
+    QVERIFY(staticTexts.last() < valueTexts.first()); // 4: values
+    QVERIFY(valueTexts.last() < logo);                // 5: logo
+    QVERIFY(logo < lines[2]);                         // 6: underlines
     QCOMPARE(c.calls.last().op, QStringLiteral("LineTo"));
 
     // The notice's layout comes before the receipt's.
@@ -266,13 +276,13 @@ void TestProc::captionsOncePerHalf_data()
         int i, noticeY, receiptY;
         double x1, x2;
     } rows[] = {
-        {0, 12, 76, 50.5, 131.3}, {1, 17, 82, 50.5, 88},    {2, 17, 82, 89.5, 133},
-        {3, 17, 82, 135.1, 175.5}, {4, 22, 89, 50.5, 126},  {5, 22, 89, 130.7, 175.5},
-        {6, 33, 103, 50.5, 112},  {7, 33, 103, 114.6, 175.5},
+        {0, 12, 76, 50.5, 131.3},  {1, 17, 82, 50.5, 88},      {2, 17, 82, 89.5, 133},
+        {3, 17, 82, 135.1, 175.5}, {4, 22, 89, 50.5, 126},     {5, 22, 89, 130.7, 175.5},
+        {6, 33, 103, 50.5, 112},   {7, 33, 103, 114.6, 175.5},
     };
     for (const auto &r : rows)
-        QTest::newRow(CaptionTexts[r.i]) << QString::fromUtf8(CaptionTexts[r.i]) << r.noticeY
-                                         << r.receiptY << r.x1 << r.x2;
+        QTest::newRow(CaptionTexts[r.i])
+            << QString::fromUtf8(CaptionTexts[r.i]) << r.noticeY << r.receiptY << r.x1 << r.x2;
 }
 
 void TestProc::captionsOncePerHalf()
@@ -355,29 +365,34 @@ void TestProc::underlines()
     // Nearest pixel, a half to the even one: 50.5 -> 50, 89.5 -> 90, 38.5 -> 38.
     const QList<QLine> half[2] = {
         {
-            {50, 11, 131, 11}, {141, 11, 176, 11},
-            {50, 17, 88, 17}, {90, 17, 133, 17}, {135, 17, 176, 17},
-            {50, 22, 126, 22}, {131, 22, 176, 22},
-            {58, 28, 92, 28}, {104, 28, 176, 28},
-            {50, 33, 112, 33}, {115, 33, 176, 33},
-            {80, 38, 176, 38},
-            {77, 44, 176, 44},
-            {76, 50, 114, 50}, {140, 50, 176, 50},
-            {61, 55, 83, 55}, {92, 55, 98, 55}, {140, 55, 155, 55},
-            {83, 60, 118, 60}, {128, 60, 176, 60},
+            {50, 11, 131, 11},  {141, 11, 176, 11}, {50, 17, 88, 17},   {90, 17, 133, 17},
+            {135, 17, 176, 17}, {50, 22, 126, 22},  {131, 22, 176, 22}, {58, 28, 92, 28},
+            {104, 28, 176, 28}, {50, 33, 112, 33},  {115, 33, 176, 33}, {80, 38, 176, 38},
+            {77, 44, 176, 44},  {76, 50, 114, 50},  {140, 50, 176, 50}, {61, 55, 83, 55},
+            {92, 55, 98, 55},   {140, 55, 155, 55}, {83, 60, 118, 60},  {128, 60, 176, 60},
         },
         {
-            {50, 75, 131, 75}, {141, 75, 176, 75},
-            {50, 82, 88, 82}, {90, 82, 133, 82}, {135, 82, 176, 82},
-            {50, 88, 126, 88}, {131, 88, 176, 88},
-            {58, 96, 92, 96}, {104, 96, 176, 96},
-            {50, 103, 112, 103}, {115, 103, 176, 103},
+            {50, 75, 131, 75},
+            {141, 75, 176, 75},
+            {50, 82, 88, 82},
+            {90, 82, 133, 82},
+            {135, 82, 176, 82},
+            {50, 88, 126, 88},
+            {131, 88, 176, 88},
+            {58, 96, 92, 96},
+            {104, 96, 176, 96},
+            {50, 103, 112, 103},
+            {115, 103, 176, 103},
             {80, 110, 176, 110},
             {77, 117, 176, 117},
-            {76, 124, 114, 124}, {140, 124, 176, 124},
+            {76, 124, 114, 124},
+            {140, 124, 176, 124},
             // Roubles and kopecks 1 mm below the status line.
-            {61, 131, 83, 131}, {92, 131, 98, 131}, {140, 130, 155, 130},
-            {83, 137, 118, 137}, {128, 137, 176, 137},
+            {61, 131, 83, 131},
+            {92, 131, 98, 131},
+            {140, 130, 155, 130},
+            {83, 137, 118, 137},
+            {128, 137, 176, 137},
         },
     };
     QCOMPARE(lines, QList<QLine>{QLine(166, 7, 176, 7)} + half[0] + half[1]);
@@ -406,9 +421,8 @@ void TestProc::valuesInBothHalves_data()
         {"v8", 104.5, 175.5, {25, 93}},   {"v9", 50.5, 112, {30, 100}},
         {"v10", 114.6, 175.5, {30, 100}}, {"v11", 79.5, 175.5, {35, 106}},
         {"v12", 77, 175.5, {41, 114}},    {"v13", 75.5, 114, {46, 120}},
-        {"v14", 139.5, 175.5, {46, 120}},
-        {"1234", 61, 83, {52, 127}},      {"56", 91.5, 98, {52, 127}},
-        {"01.02.2010", 128, 175.5, {57, 134}},
+        {"v14", 139.5, 175.5, {46, 120}}, {"1234", 61, 83, {52, 127}},
+        {"56", 91.5, 98, {52, 127}},      {"01.02.2010", 128, 175.5, {57, 134}},
     };
     for (const auto &r : rows)
         QTest::newRow(r.value) << QString::fromUtf8(r.value) << r.x1 << r.x2 << r.tops;
@@ -528,18 +542,26 @@ void TestProc::splitAmount_data()
     QTest::addColumn<QString>("roubles");
     QTest::addColumn<QString>("kopecks");
     const char *const rows[][3] = {
-        {"1234", "1234", "00"},     {"1234,5", "1234", "50"},  {"1234,50", "1234", "50"},
-        {"1234,05", "1234", "05"},  {"0,99", "0", "99"},       {",5", "0", "50"},
-        {"12,", "12", "00"},        {",", "0", "00"},          {"12,345", "12", "345"},
-        {"12,500", "12", "50"},     {"007,10", "7", "10"},     {"123456,78", "123456", "78"},
-        {"000", "0", "00"},         {"0,000", "0", "00"},
+        {"1234", "1234", "00"},
+        {"1234,5", "1234", "50"},
+        {"1234,50", "1234", "50"},
+        {"1234,05", "1234", "05"},
+        {"0,99", "0", "99"},
+        {",5", "0", "50"},
+        {"12,", "12", "00"},
+        {",", "0", "00"},
+        {"12,345", "12", "345"},
+        {"12,500", "12", "50"},
+        {"007,10", "7", "10"},
+        {"123456,78", "123456", "78"},
+        {"000", "0", "00"},
+        {"0,000", "0", "00"},
         // Far beyond a 64-bit integer: still split, nothing overflows.
         {"123456789012345678901234567890,01", "123456789012345678901234567890", "01"},
         {"0000000000000000000000000000001", "1", "00"},
     };
     for (const auto &r : rows)
-        QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1])
-                            << QString::fromUtf8(r[2]);
+        QTest::newRow(r[0]) << QString::fromUtf8(r[0]) << QString::fromUtf8(r[1]) << QString::fromUtf8(r[2]);
 }
 
 void TestProc::splitAmount()
@@ -765,9 +787,8 @@ void TestProc::makerMark()
     for (const QLine &l : Lines(c))
         relative.append(l.translated(-origin));
     const QList<QLine> strokes = {
-        {0, 5, 20, 5}, {20, 5, 28, 13}, {28, 13, 8, 33}, {8, 33, -10, 15}, {-10, 15, 0, 5},
-        {20, 5, 4, 21}, {4, 21, -4, 21},
-        {8, 17, 12, 21}, {12, 21, 20, 21},
+        {0, 5, 20, 5},  {20, 5, 28, 13}, {28, 13, 8, 33}, {8, 33, -10, 15}, {-10, 15, 0, 5},
+        {20, 5, 4, 21}, {4, 21, -4, 21}, {8, 17, 12, 21}, {12, 21, 20, 21},
     };
     QCOMPARE(relative, strokes);
     for (const CanvasCall &l : c.ops(QStringLiteral("LineTo"))) {

@@ -1,8 +1,8 @@
 #pragma once
 // Answers the program's message boxes without showing them.
 
-#include <QStringList>
 #include <QList>
+#include <QStringList>
 
 #include "ui/dialogs.h"
 

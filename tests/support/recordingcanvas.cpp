@@ -103,8 +103,8 @@ void RecordingCanvas::Rectangle(int x1, int y1, int x2, int y2)
 
 void RecordingCanvas::StretchDraw(const QRect &r, const QImage &picture)
 {
-    log(QStringLiteral("StretchDraw"), {r.x(), r.y(), r.x() + r.width(), r.y() + r.height(),
-                                        picture.width(), picture.height()});
+    log(QStringLiteral("StretchDraw"),
+        {r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), picture.width(), picture.height()});
 }
 
 QList<CanvasCall> RecordingCanvas::ops(const QString &op) const

@@ -5,11 +5,11 @@
 #include <QtTest>
 
 #include "core/fields.h"
-#include "ui/globals.h"
-#include "ui/stringgrid.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
 
 static QLineEdit *currentEditor()
 {

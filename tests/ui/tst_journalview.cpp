@@ -10,22 +10,21 @@
 
 #include "core/fields.h"
 #include "core/formats.h"
-#include "ui/globals.h"
-#include "ui/startup.h"
-#include "ui/stringgrid.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
+#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
+#include "ui/startup.h"
+#include "ui/stringgrid.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray cp1251(const QString &s)
-{
-    return QStringEncoder("windows-1251").encode(s);
-}
+QByteArray cp1251(const QString &s) { return QStringEncoder("windows-1251").encode(s); }
 
 QByteArray line(const QString &date, const QString &name, const QString &amount = QString())
 {
@@ -155,13 +154,14 @@ void TestJournalView::restart()
 
 void TestJournalView::switchShowsTheJournal()
 {
-    start(line("01.02.2026", "Первый") + line("02.02.2026", "Второй"), true);
+    start(line(u"01.02.2026"_s, u"Первый"_s) + line(u"02.02.2026"_s, u"Второй"_s), true);
     Form1->SG->SetCurrent(1, 12);
     Form1->bj->click();
     QCOMPARE(ViewMode, QStringLiteral("journal"));
     QCOMPARE(Form1->bj->text(), QStringLiteral("Данные"));
-    for (QWidget *w : std::initializer_list<QWidget *>{Form1->bsave, Form1->bpreview, Form1->bprint, Form1->cb,
-                                                        Form1->fcb, Form1->cbox, Form1->CBStatus, Form3})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{Form1->bsave, Form1->bpreview, Form1->bprint, Form1->cb, Form1->fcb,
+                                          Form1->cbox, Form1->CBStatus, Form3})
         QVERIFY(!w->isVisible());
     QVERIFY(Form1->bdelete->isVisible());
     QVERIFY(Form1->bselect->isVisible());
@@ -214,7 +214,7 @@ void TestJournalView::questionOnUnsavedTyping_data()
 void TestJournalView::questionOnUnsavedTyping()
 {
     QFETCH(bool, answer);
-    start(line("01.02.2026", "Первый"), true);
+    start(line(u"01.02.2026"_s, u"Первый"_s), true);
     type(fields::Recipient, QStringLiteral("OOO Roga"));
     QVERIFY(Modified);
     m_dlg->answers = {answer};
@@ -262,7 +262,8 @@ void TestJournalView::saveIntoFullJournal()
     type(fields::Recipient, QStringLiteral("one more"));
     m_dlg->answers = {true};
     Form1->bj->click(); // Yes into a full journal: refused, and the switch goes on
-    QCOMPARE(m_dlg->messages, QStringList{QStringLiteral("Журнал полностью заполнен.\rУдалите ненужные данные.")});
+    QCOMPARE(m_dlg->messages,
+             QStringList{QStringLiteral("Журнал полностью заполнен.\rУдалите ненужные данные.")});
     QCOMPARE(ViewMode, QStringLiteral("journal"));
     QCOMPARE(Form1->SG->RowCount(), 1001);
     QCOMPARE(Form1->SG->Cells(1, 1000), QStringLiteral("last"));
@@ -273,9 +274,9 @@ void TestJournalView::deleteRows_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("highlight");
-    QTest::newRow("first") << 1 << QStringList{"B", "C"} << 1;
-    QTest::newRow("middle") << 2 << QStringList{"A", "C"} << 2;
-    QTest::newRow("last moves the highlight up") << 3 << QStringList{"A", "B"} << 2;
+    QTest::newRow("first") << 1 << QStringList{u"B"_s, u"C"_s} << 1;
+    QTest::newRow("middle") << 2 << QStringList{u"A"_s, u"C"_s} << 2;
+    QTest::newRow("last moves the highlight up") << 3 << QStringList{u"A"_s, u"B"_s} << 2;
 }
 
 void TestJournalView::deleteRows()
@@ -283,7 +284,7 @@ void TestJournalView::deleteRows()
     QFETCH(int, row);
     QFETCH(QStringList, left);
     QFETCH(int, highlight);
-    start(line("1", "A") + line("2", "B") + line("3", "C"), true);
+    start(line(u"1"_s, u"A"_s) + line(u"2"_s, u"B"_s) + line(u"3"_s, u"C"_s), true);
     Form1->bj->click();
     Form1->SG->SetCurrent(0, row);
     m_dlg->answers = {false};
@@ -304,7 +305,7 @@ void TestJournalView::deleteRows()
 
 void TestJournalView::deleteOnEmptyJournal()
 {
-    start(line("1", "only"), true);
+    start(line(u"1"_s, u"only"_s), true);
     Form1->bj->click();
     m_dlg->answers = {true, true};
     Form1->bdelete->click();
@@ -317,7 +318,7 @@ void TestJournalView::deleteOnEmptyJournal()
 
 void TestJournalView::selectTakesTheEntryBack()
 {
-    start(line("01.02.2026", "A") + line("02.02.2026", "B", "12,50"), true);
+    start(line(u"01.02.2026"_s, u"A"_s) + line(u"02.02.2026"_s, u"B"_s, u"12,50"_s), true);
     Form1->bj->click();
     Form1->SG->SetCurrent(3, 2);
     Modified = true;
@@ -331,7 +332,7 @@ void TestJournalView::selectTakesTheEntryBack()
 
 void TestJournalView::selectRedrawsThePreview()
 {
-    start(line("01.02.2026", "A", "1.5"), true);
+    start(line(u"01.02.2026"_s, u"A"_s, u"1.5"_s), true);
     Form1->bpreview->click();
     Form1->bj->click();
     Form3->iblank->picture.fill(Qt::red);
@@ -355,8 +356,8 @@ void TestJournalView::doubleClickInEntryViewOnlyRedraws()
 
 void TestJournalView::loadAndCloseByteForByte()
 {
-    const QByteArray file = line("01.02.2026", "Первый", "100,00") + line("", "пустая дата") +
-                            line("03.02.2026", "Третий");
+    const QByteArray file = line(u"01.02.2026"_s, u"Первый"_s, u"100,00"_s) + line(u""_s, u"пустая дата"_s)
+                            + line(u"03.02.2026"_s, u"Третий"_s);
     start(file, true);
     QVERIFY(Form1->close());
     QCOMPARE(readFile(JournalFileName), file);
@@ -390,7 +391,7 @@ void TestJournalView::closeWritesTheSavedEntries()
 
 void TestJournalView::emptiedJournalDeletesTheFile()
 {
-    start(line("1", "only"), true);
+    start(line(u"1"_s, u"only"_s), true);
     Form1->bj->click();
     m_dlg->answers = {true};
     Form1->bdelete->click();
@@ -400,7 +401,7 @@ void TestJournalView::emptiedJournalDeletesTheFile()
 
 void TestJournalView::failedWriteKeepsTheWindowOpen()
 {
-    const QByteArray file = line("1", "old");
+    const QByteArray file = line(u"1"_s, u"old"_s);
     start(file, true);
     type(fields::Recipient, QStringLiteral("new"));
     Form1->bsave->click();
@@ -440,7 +441,11 @@ void TestJournalView::oddValuesInEveryField_data()
 
     const QString tenThousand(10000, u'Ж');
     QTest::newRow("10,000 characters") << tenThousand << tenThousand;
-    const QString controls = QStringLiteral("a\x01" "b\x07" "c\td\x1b" "e\x7f" "f");
+    const QString controls = QStringLiteral("a\x01"
+                                            "b\x07"
+                                            "c\td\x1b"
+                                            "e\x7f"
+                                            "f");
     QTest::newRow("control characters") << controls << controls;
     // Outside Windows-1251: one "?" a character.
     QTest::newRow("emoji") << QStringLiteral("Оплата 😀👍🏽") << QStringLiteral("Оплата ???");
@@ -477,7 +482,7 @@ void TestJournalView::oddValuesInEveryField()
     QCOMPARE(EntryCount(Journal), 1);
     QCOMPARE(Journal[0].s[0], TodayText());
     for (int i = 1; i < JournalEntryStrings; ++i)
-        QCOMPARE(Journal[0].s[i], stored);
+        QCOMPARE(Journal[0].s[std::size_t(i)], stored);
     QCOMPARE(readFile(JournalFileName).count("\r\n"), 1);
 }
 
@@ -487,8 +492,8 @@ void TestJournalView::veryLongLineStaysWhole()
     QStringList f{QStringLiteral("02.02.2026")};
     for (int i = 0; i < fields::Count; ++i)
         f << QString(200000, QChar(u'а' + i));
-    const QByteArray file = line("01.02.2026", "Первый") + cp1251(f.join(u'|')) + "\r\n"
-                            + line("03.02.2026", "Третий");
+    const QByteArray file = line(u"01.02.2026"_s, u"Первый"_s) + cp1251(f.join(u'|')) + "\r\n"
+                            + line(u"03.02.2026"_s, u"Третий"_s);
     start(file, true);
     QVERIFY(m_dlg->errors.isEmpty());
     QVERIFY(m_dlg->messages.isEmpty());

@@ -8,15 +8,15 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "ui/about.h"
 #include "core/fields.h"
 #include "core/formats.h"
-#include "ui/globals.h"
-#include "ui/stringgrid.h"
-#include "ui/toolpanel.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
+#include "ui/about.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
+#include "ui/toolpanel.h"
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -124,9 +124,9 @@ void TestMainWindow::toolPanelDesignedSizes()
     FakeDialogs dlg;
     Windows w;
     const QList<QPair<QWidget *, QPoint>> expected = {
-        {Form1->bj, {0, 0}},         {Form1->bsave, {65, 0}},   {Form1->bdelete, {65, 0}},
-        {Form1->bexit, {503, 0}},    {Form1->bselect, {438, 0}}, {Form1->fcb, {100, 7}},
-        {Form1->cb, {245, 8}},       {Form1->bpreview, {286, 0}}, {Form1->bprint, {318, 0}},
+        {Form1->bj, {0, 0}},      {Form1->bsave, {65, 0}},     {Form1->bdelete, {65, 0}},
+        {Form1->bexit, {503, 0}}, {Form1->bselect, {438, 0}},  {Form1->fcb, {100, 7}},
+        {Form1->cb, {245, 8}},    {Form1->bpreview, {286, 0}}, {Form1->bprint, {318, 0}},
         {Form1->cbox, {378, 7}},
     };
     for (const auto &[widget, pos] : expected)
@@ -187,7 +187,8 @@ void TestMainWindow::tabOrderAndFocus()
     // Tab walks fcb, cb, cbox, then the grid.
     QWidget *focus = QApplication::focusWidget();
     QTest::keyClick(focus, Qt::Key_Tab);
-    QVERIFY(QApplication::focusWidget() == Form1->cb || QApplication::focusWidget()->parentWidget() == Form1->cb);
+    QVERIFY(QApplication::focusWidget() == Form1->cb
+            || QApplication::focusWidget()->parentWidget() == Form1->cb);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->cbox));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -214,11 +215,16 @@ void TestMainWindow::defaultDate_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("ru_RU") << "ru_RU" << "05.03.2026";
-    QTest::newRow("en_US month first") << "en_US" << "3.5.26";
-    QTest::newRow("C locale") << "C" << "05.03.2026";
-    QTest::newRow("de_DE") << "de_DE" << "05.03.26";
-    QTest::newRow("ISO order") << "sv_SE" << "2026.03.05";
+    QTest::newRow("ru_RU") << "ru_RU"
+                           << "05.03.2026";
+    QTest::newRow("en_US month first") << "en_US"
+                                       << "3.5.26";
+    QTest::newRow("C locale") << "C"
+                              << "05.03.2026";
+    QTest::newRow("de_DE") << "de_DE"
+                           << "05.03.26";
+    QTest::newRow("ISO order") << "sv_SE"
+                               << "2026.03.05";
 }
 
 void TestMainWindow::defaultDate()

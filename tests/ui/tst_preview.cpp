@@ -9,21 +9,20 @@
 #include <QtTest>
 
 #include "core/fields.h"
-#include "ui/globals.h"
-#include "ui/stringgrid.h"
 #include "render/page.h"
 #include "render/proc.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
+#include "ui/globals.h"
+#include "ui/stringgrid.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
 // Paints the picture red; a redraw fills the form's frame white again.
-void stain()
-{
-    Form3->iblank->picture.fill(Qt::red);
-}
+void stain() { Form3->iblank->picture.fill(Qt::red); }
 
 bool redrawn()
 {
@@ -198,13 +197,14 @@ void TestPreview::triggers_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<bool>("previewShown");
     QTest::addColumn<bool>("redraws");
-    const QStringList all = {"key released in grid", "size picked", "size key released",
-                             "font chosen", "logo ticked", "status chosen", "double click"};
+    const QStringList all = {u"key released in grid"_s, u"size picked"_s, u"size key released"_s,
+                             u"font chosen"_s,          u"logo ticked"_s, u"status chosen"_s,
+                             u"double click"_s};
     for (const QString &t : all) {
-        QTest::newRow(qPrintable(t + ", shown")) << t << true << true;
+        QTest::newRow(qPrintable(t + u", shown"_s)) << t << true << true;
         // Hidden by the toggle: only the double click asks for the toggle,
         // and the toggle is up here.
-        QTest::newRow(qPrintable(t + ", hidden")) << t << false << false;
+        QTest::newRow(qPrintable(t + u", hidden"_s)) << t << false << false;
     }
 }
 
@@ -244,14 +244,22 @@ void TestPreview::sizeBoxFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("letter") << "a" << "";
-    QTest::newRow("point") << "." << "";
-    QTest::newRow("minus") << "-" << "";
-    QTest::newRow("zero") << "0" << "0";
-    QTest::newRow("leading zero") << "05" << "05";
-    QTest::newRow("99") << "99" << "99";
-    QTest::newRow("third digit refused") << "123" << "12";
-    QTest::newRow("mixed") << "1x2" << "12";
+    QTest::newRow("letter") << "a"
+                            << "";
+    QTest::newRow("point") << "."
+                           << "";
+    QTest::newRow("minus") << "-"
+                           << "";
+    QTest::newRow("zero") << "0"
+                          << "0";
+    QTest::newRow("leading zero") << "05"
+                                  << "05";
+    QTest::newRow("99") << "99"
+                        << "99";
+    QTest::newRow("third digit refused") << "123"
+                                         << "12";
+    QTest::newRow("mixed") << "1x2"
+                           << "12";
 }
 
 void TestPreview::sizeBoxFilter()
@@ -269,14 +277,30 @@ void TestPreview::sizeBoxPaste_data()
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("kept");    // the box takes two characters at most
     QTest::addColumn<QString>("drawnAs"); // what is not one or two digits draws at 10
-    QTest::newRow("two digits") << "12" << "12" << "12";
-    QTest::newRow("10,000 digits") << QString(10000, u'7') << "77" << "77";
-    QTest::newRow("10,000 letters") << QString(10000, u'ж') << "жж" << "10";
-    QTest::newRow("digit, line break, digit") << "1\n2" << "1\n" << "10";
-    QTest::newRow("control character") << "\x01" "5" << "\x01" "5" << "10";
-    QTest::newRow("emoji") << "😀" << "😀" << "10";
-    QTest::newRow("right-to-left digits") << "٣٤" << "٣٤" << "10";
-    QTest::newRow("right-to-left letters") << "שלום" << "של" << "10";
+    QTest::newRow("two digits") << "12"
+                                << "12"
+                                << "12";
+    QTest::newRow("10,000 digits") << QString(10000, u'7') << "77"
+                                   << "77";
+    QTest::newRow("10,000 letters") << QString(10000, u'ж') << "жж"
+                                    << "10";
+    QTest::newRow("digit, line break, digit") << "1\n2"
+                                              << "1\n"
+                                              << "10";
+    QTest::newRow("control character") << "\x01"
+                                          "5"
+                                       << "\x01"
+                                          "5"
+                                       << "10";
+    QTest::newRow("emoji") << "😀"
+                           << "😀"
+                           << "10";
+    QTest::newRow("right-to-left digits") << "٣٤"
+                                          << "٣٤"
+                                          << "10";
+    QTest::newRow("right-to-left letters") << "שלום"
+                                           << "של"
+                                           << "10";
 }
 
 void TestPreview::sizeBoxPaste()

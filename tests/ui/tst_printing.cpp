@@ -10,12 +10,12 @@
 #include <cups/cups.h>
 
 #include "core/fields.h"
-#include "ui/stringgrid.h"
-#include "ui/printing.h"
 #include "render/proc.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
+#include "ui/printing.h"
+#include "ui/stringgrid.h"
 
 namespace {
 
@@ -120,8 +120,8 @@ void TestPrinting::pdfAt600Dpi()
 
     // The page at 600 dpi: the form's corner 119 pixels in, so the heading
     // "Извещение" starts at 119 + ceil(14 mm × s) = 450 pixels, 54 pt.
-    const QString bbox = run(QStringLiteral("pdftotext"),
-                             {QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    const QString bbox =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), file, QStringLiteral("-")});
     QRegularExpression word(QStringLiteral("xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Извещение<"));
     const auto m = word.match(bbox);
     QVERIFY2(m.hasMatch(), qPrintable(bbox.left(2000)));
@@ -131,13 +131,12 @@ void TestPrinting::pdfAt600Dpi()
     const QString png = m_out.filePath(QStringLiteral("page"));
     // Only the strip around the divider, to keep the picture small.
     const int x0 = 1200, y0 = 1000;
-    run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"),
-                                     QStringLiteral("-x"), QString::number(x0), QStringLiteral("-y"),
-                                     QString::number(y0), QStringLiteral("-W"), QStringLiteral("150"),
-                                     QStringLiteral("-H"), QStringLiteral("300"),
-                                     QStringLiteral("-aa"), QStringLiteral("no"), QStringLiteral("-aaVector"),
-                                     QStringLiteral("no"), QStringLiteral("-singlefile"), QStringLiteral("-png"),
-                                     file, png});
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-gray"), QStringLiteral("-x"),
+         QString::number(x0), QStringLiteral("-y"), QString::number(y0), QStringLiteral("-W"),
+         QStringLiteral("150"), QStringLiteral("-H"), QStringLiteral("300"), QStringLiteral("-aa"),
+         QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+         QStringLiteral("-singlefile"), QStringLiteral("-png"), file, png});
     const QImage page(png + QStringLiteral(".png"));
     QVERIFY(!page.isNull());
     const int y = 119 + 1000 - y0; // inside the notice, below the headings
@@ -202,7 +201,8 @@ void TestPrinting::realQueue()
     QString title;
     QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired()) {
-        const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+        const int n =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
         found = 0;
         bool done = false;
         for (int i = 0; i < n; ++i) {
@@ -234,7 +234,8 @@ void TestPrinting::realQueue()
     }
     QVERIFY2(!pdf.isEmpty(), qPrintable(outDir));
     QTest::qWait(500); // let cups-pdf finish the file
-    QVERIFY(run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
+    QVERIFY(
+        run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     // The queue's filters may split a run of glyphs: compare without spaces.
     QString text = run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     text.remove(QRegularExpression(QStringLiteral("\\s")));
