@@ -26,7 +26,7 @@ const Pair Pairs[] = {
     {"preview redraw", "BM_PreviewRedraw", "BM_PreviewRedrawFloor", 1.3},
     {"keystroke to new picture", "BM_Keystroke", "BM_KeystrokeFloor", 1.2},
     {"printed page, 1200 dpi PDF", "BM_PrintedPage", "BM_PrintedPageFloor", 1.3},
-    {"start-up, fresh process", "BM_StartUp", "BM_StartUpFloor", 2.0},
+    {"start-up, fresh process", "BM_StartUp", "BM_StartUpFloor", 1.3},
     {"journal load, 1000 entries", "BM_JournalLoad", "BM_JournalLoadFloor", 2.0},
     {"journal write, 1000 entries", "BM_JournalWrite", "BM_JournalWriteFloor", 1.5},
 };
