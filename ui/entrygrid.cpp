@@ -19,10 +19,9 @@ static_assert(EntryOptions == 1039);
 // The code each selector item writes into the status row.
 QString statusCode(int index)
 {
-    if (index <= 0)
+    if (index < 0 || index >= int(fields::StatusItems.size()))
         return QString();
-    static const char *const codes[] = {"", "02", "09", "10", "11", "12", "13", "14"};
-    return index < int(std::size(codes)) ? QString::fromLatin1(codes[index]) : QString();
+    return fields::Text(fields::StatusItems[size_t(index)].code);
 }
 
 } // namespace
