@@ -217,6 +217,12 @@ void TForm1::createComponents()
     connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
+    // Typing, the selector and a select from the journal all change values here.
+    connect(SG->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                    MarkProblems();
+            });
     connect(CBStatus, &QComboBox::activated, this, [this](int index) { CBStatusChange(index); });
     connect(cb, &QComboBox::editTextChanged, this, [this] { cbChange(); });
     cb->lineEdit()->installEventFilter(this);
