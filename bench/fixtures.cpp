@@ -20,7 +20,7 @@ PaymentInput FilledPayment()
     in.values = {
         QStringLiteral("УФК по г. Москве (ИФНС России № 28 по г. Москве)"),
         QStringLiteral("772801001"),
-        QStringLiteral("7728012345"),
+        QStringLiteral("7728012340"),
         QStringLiteral("ИФНС России № 28 по г. Москве"),
         QStringLiteral("45293566000"),
         QStringLiteral("40101810800000010041"),
@@ -31,7 +31,7 @@ PaymentInput FilledPayment()
         QStringLiteral("18210601020031000110"),
         QStringLiteral("Константинопольский Александр Вячеславович"),
         QStringLiteral("117218, г. Москва, ул. Большая Черёмушкинская, д. 25, корп. 3, кв. 147"),
-        QStringLiteral("772812345678"),
+        QStringLiteral("772812345609"),
         QStringLiteral("12345678901234567890"),
         QStringLiteral("13"),
         QStringLiteral("123456,78"),

@@ -19,6 +19,8 @@
 
 #include "core/amount.h"
 #include "core/atomicsave.h"
+#include "core/checks.h"
+#include "core/formats.h"
 #include "core/journalfile.h"
 #include "core/page.h"
 #include "render/fontnotices.h"
@@ -169,6 +171,44 @@ void WriteAtomically(const QString &path, const QByteArray &bytes)
         throw Failure{QStringLiteral("%1: %2").arg(path, r.errorString)};
 }
 
+// Exit status when the check found a problem.
+constexpr int ProblemsFound = 3;
+
+// What to make of each payment.
+struct Job {
+    bool check = false;
+    QString output; // none: check only
+    bool pdf = true;
+    int dpi = 600;
+};
+
+// One line a problem, "<row>\t<label>\t<reason>"; true when there was any.
+bool ReportProblems(const PaymentInput &input, std::FILE *to)
+{
+    const QList<DetailProblem> problems = CheckPayment(input.values, DatePattern());
+    for (const DetailProblem &p : problems)
+        std::fprintf(to, "%d\t%s\t%s\n", p.row, qUtf8Printable(fields::Text(fields::Labels[size_t(p.row)])),
+                     qUtf8Printable(p.reason));
+    std::fflush(to);
+    return !problems.isEmpty();
+}
+
+// One payment: its problems when asked for (on stderr when a file is drawn as
+// well), then its form. True when the check found a problem.
+bool Produce(const PaymentInput &input, const Job &job)
+{
+    const bool problems = job.check && ReportProblems(input, job.output.isEmpty() ? stdout : stderr);
+    if (job.output.isEmpty())
+        return problems;
+    bool ok = true;
+    const QByteArray bytes = job.pdf ? RenderPdf(input, job.dpi, ok) : RenderPng(input, job.dpi, ok);
+    if (!ok)
+        throw Failure{QStringLiteral("%1 (amount \"%2\"); nothing written")
+                          .arg(AmountMessage, input.values[fields::Amount])};
+    WriteAtomically(job.output, bytes);
+    return problems;
+}
+
 int Run(QGuiApplication &app)
 {
     QCommandLineParser parser;
@@ -186,7 +226,15 @@ int Run(QGuiApplication &app)
                        "(18 lines; missing lines are empty values). With neither, the form is\n"
                        "drawn empty. The file is written only when the whole form could be\n"
                        "drawn: a malformed amount, a missing file or entry, or a bad option\n"
-                       "leave no output and end with a message and a non-zero status."));
+                       "leave no output and end with a message and a non-zero status.\n"
+                       "\n"
+                       "--check looks for likely typos in the payment details (INNs and\n"
+                       "accounts against their check digits, the KPP, BIK, OKATO and KBK\n"
+                       "formats, the status, amount and date) and prints one line for each,\n"
+                       "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order; the\n"
+                       "status is 3 when it found any and 0 when none. Without OUTPUT nothing\n"
+                       "is drawn; with OUTPUT the lines go to stderr and the form is drawn as\n"
+                       "always."));
     parser.addHelpOption();
     const QCommandLineOption journalOpt(QStringLiteral("journal"),
                                         QStringLiteral("Journal file to take the values from."),
@@ -212,29 +260,37 @@ int Run(QGuiApplication &app)
             .arg(MaxDpi)
             .arg(MaxPngDpi),
         QStringLiteral("N"));
-    parser.addOptions({journalOpt, entryOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt});
+    const QCommandLineOption checkOpt(
+        QStringLiteral("check"),
+        QStringLiteral("Print the likely typos in the payment details; exit status 3 when there are any."));
+    parser.addOptions({journalOpt, entryOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt, checkOpt});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
-                                 QStringLiteral("The file to write, ending in .pdf or .png."));
+                                 QStringLiteral("The file to write, ending in .pdf or .png "
+                                                "(may be left out with --check)."));
     parser.process(app);
 
+    Job job;
+    job.check = parser.isSet(checkOpt);
     const QStringList outputs = parser.positionalArguments();
-    if (outputs.size() != 1)
+    if (outputs.size() > 1 || (outputs.isEmpty() && !job.check))
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
-    const QString output = outputs.first();
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    const bool pdf = suffix == u"pdf";
-    if (!pdf && suffix != u"png")
-        throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(output)};
+    if (!outputs.isEmpty()) {
+        job.output = outputs.first();
+        const QString suffix = QFileInfo(job.output).suffix().toLower();
+        job.pdf = suffix == u"pdf";
+        if (!job.pdf && suffix != u"png")
+            throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(job.output)};
+    }
 
-    const int maxDpi = pdf ? MaxDpi : MaxPngDpi;
-    int dpi = pdf ? 600 : 96;
+    const int maxDpi = job.pdf ? MaxDpi : MaxPngDpi;
+    job.dpi = job.pdf ? 600 : 96;
     if (parser.isSet(dpiOpt)) {
         const auto n = WholeNumber(parser.value(dpiOpt), 1, maxDpi);
         if (!n)
             throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2")
                               .arg(parser.value(dpiOpt))
                               .arg(maxDpi)};
-        dpi = *n;
+        job.dpi = *n;
     }
 
     PaymentInput input;
@@ -249,6 +305,8 @@ int Run(QGuiApplication &app)
         throw Failure{QStringLiteral("--journal and --values exclude each other")};
     if (parser.isSet(journalOpt) != parser.isSet(entryOpt))
         throw Failure{QStringLiteral("--journal and --entry go together")};
+    if (job.check && !parser.isSet(journalOpt) && !parser.isSet(valuesOpt))
+        throw Failure{QStringLiteral("--check needs --journal and --entry, or --values")};
     if (parser.isSet(journalOpt)) {
         const auto entry = WholeNumber(parser.value(entryOpt), 1, JournalCapacity);
         if (!entry)
@@ -260,13 +318,7 @@ int Run(QGuiApplication &app)
         ReadValues(parser.value(valuesOpt), input);
     }
 
-    bool ok = true;
-    const QByteArray bytes = pdf ? RenderPdf(input, dpi, ok) : RenderPng(input, dpi, ok);
-    if (!ok)
-        throw Failure{QStringLiteral("%1 (amount \"%2\"); nothing written")
-                          .arg(AmountMessage, input.values[fields::Amount])};
-    WriteAtomically(output, bytes);
-    return 0;
+    return Produce(input, job) ? ProblemsFound : 0;
 }
 
 } // namespace
@@ -277,6 +329,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QuietFontFallbackNotices();
     QGuiApplication::setApplicationName(QStringLiteral("pd4sb-render"));
+    // Dates are read as the program writes them.
+    ForceFormatSettings();
     try {
         return Run(app);
     } catch (const Failure &f) {

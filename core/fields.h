@@ -3,6 +3,8 @@
 // Header-only so that the renderer and the journal can use the row numbers
 // without linking the window code.
 
+#include <QString>
+
 #include <array>
 #include <string_view>
 
@@ -31,6 +33,9 @@ enum Row : int {
     Date = 17,
 };
 
+// One of the UTF-8 texts below as a QString.
+inline QString Text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+
 // UTF-8 labels in row order.
 inline constexpr std::array<std::string_view, Count> Labels = {
     "Наименование получателя платежа",
@@ -52,5 +57,22 @@ inline constexpr std::array<std::string_view, Count> Labels = {
     "Сумма (руб,коп)",
     "Дата (дд.мм.гггг)",
 };
+
+// The payer-status selector: each item's text and the code it writes into the
+// status row ("нет" writes nothing).
+struct StatusItem {
+    std::string_view text;
+    std::string_view code;
+};
+inline constexpr std::array<StatusItem, 8> StatusItems = {{
+    {"нет", ""},
+    {"02 - налоговый агент", "02"},
+    {"09 - ИП", "09"},
+    {"10 - нотариус, занимающийся частной практикой", "10"},
+    {"11 - адвокат, учредивший адвокатский кабинет", "11"},
+    {"12 - глава крестьянского (фермерского) хозяйства", "12"},
+    {"13 - иное физ. лицо", "13"},
+    {"14 - физ. лицо - плательщик ЕСН, производящий выплаты физ. лицам", "14"},
+}};
 
 } // namespace fields

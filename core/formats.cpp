@@ -47,4 +47,6 @@ QString FormatDate(const QDate &date, const QLocale &locale)
     return QLocale::c().toString(date, ShortDatePattern(locale));
 }
 
+QString DatePattern() { return ShortDatePattern(QLocale::system()); }
+
 QString TodayText() { return FormatDate(QDate::currentDate(), QLocale::system()); }

@@ -19,5 +19,8 @@ void ForceFormatSettings();
 QString ShortDatePattern(const QLocale &locale);
 QString FormatDate(const QDate &date, const QLocale &locale);
 
+// The pattern of the payment's date: the one today's date is written in.
+QString DatePattern();
+
 // Today's date as start-up and the journal's save write it.
 QString TodayText();

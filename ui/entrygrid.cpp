@@ -4,7 +4,9 @@
 #include <QFrame>
 #include <QKeyEvent>
 
+#include "core/checks.h"
 #include "core/fields.h"
+#include "core/formats.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
@@ -19,10 +21,9 @@ static_assert(EntryOptions == 1039);
 // The code each selector item writes into the status row.
 QString statusCode(int index)
 {
-    if (index <= 0)
+    if (index < 0 || index >= int(fields::StatusItems.size()))
         return QString();
-    static const char *const codes[] = {"", "02", "09", "10", "11", "12", "13", "14"};
-    return index < int(std::size(codes)) ? QString::fromLatin1(codes[index]) : QString();
+    return fields::Text(fields::StatusItems[size_t(index)].code);
 }
 
 } // namespace
@@ -44,6 +45,21 @@ void TForm1::TableToAdd()
     for (int r = 0; r < n; ++r)
         SG->SetCells(0, r, FieldLabels.at(r));
     SG->SetOptions(EntryOptions);
+    MarkProblems();
+}
+
+void TForm1::MarkProblems()
+{
+    // The journal view shows the entries as they are.
+    if (ViewMode != ViewAdd || m_marking)
+        return;
+    m_marking = true;
+    std::array<QString, fields::Count> reasons;
+    for (const DetailProblem &p : CheckPayment(CurrentInput().values, DatePattern()))
+        reasons[size_t(p.row)] = p.reason;
+    for (int r = 0; r < fields::Count; ++r)
+        SG->SetCellProblem(1, r, reasons[size_t(r)]);
+    m_marking = false;
 }
 
 void TForm1::placeStatusSelector()

@@ -194,16 +194,8 @@ void TForm1::createComponents()
 
     CBStatus = new QComboBox(m_client);
     CBStatus->setObjectName(QStringLiteral("CBStatus"));
-    CBStatus->addItems({
-        QStringLiteral("нет"),
-        QStringLiteral("02 - налоговый агент"),
-        QStringLiteral("09 - ИП"),
-        QStringLiteral("10 - нотариус, занимающийся частной практикой"),
-        QStringLiteral("11 - адвокат, учредивший адвокатский кабинет"),
-        QStringLiteral("12 - глава крестьянского (фермерского) хозяйства"),
-        QStringLiteral("13 - иное физ. лицо"),
-        QStringLiteral("14 - физ. лицо - плательщик ЕСН, производящий выплаты физ. лицам"),
-    });
+    for (const fields::StatusItem &item : fields::StatusItems)
+        CBStatus->addItem(fields::Text(item.text));
     CBStatus->setMaxVisibleItems(CBStatus->count());
     // The longest item is wider than the cell: let the list show it whole.
     CBStatus->view()->setMinimumWidth(CBStatus->view()->sizeHintForColumn(0) + 8);
@@ -225,6 +217,12 @@ void TForm1::createComponents()
     connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
+    // Typing, the selector and a select from the journal all change values here.
+    connect(SG->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                    MarkProblems();
+            });
     connect(CBStatus, &QComboBox::activated, this, [this](int index) { CBStatusChange(index); });
     connect(cb, &QComboBox::editTextChanged, this, [this] { cbChange(); });
     cb->lineEdit()->installEventFilter(this);
@@ -246,7 +244,7 @@ void TForm1::FormCreate()
     LtoF();
     FieldLabels.clear();
     for (const auto &label : fields::Labels)
-        FieldLabels << QString::fromUtf8(label.data(), qsizetype(label.size()));
+        FieldLabels << fields::Text(label);
     ViewMode = ViewAdd;
     TableToAdd();
     SG->SetCells(1, fields::Date, TodayText());

@@ -65,6 +65,9 @@ public:
     void SGKeyPress(QKeyEvent *e);
     void CBStatusChange(int index);
     bool CBStatusKeyPress(QKeyEvent *e);
+    // Tints each value cell whose detail looks mistyped, with the reason as its
+    // tooltip; runs at every change of a value in the entry view.
+    void MarkProblems();
 
     // Preview triggers and printing.
     void SGKeyUp(QKeyEvent *e);
@@ -104,6 +107,7 @@ private:
 
     QWidget *m_client = nullptr;
     bool m_centred = false;
+    bool m_marking = false; // the tint's own changes start no new check
     std::unique_ptr<PrintSetup> m_printDialog;
     // The journal's file, and how its load went (a backup may be due).
     JournalFile m_journalFile;

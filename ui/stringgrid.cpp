@@ -6,6 +6,15 @@
 #include <QLineEdit>
 #include <QStyledItemDelegate>
 
+namespace {
+
+// Light enough to read black text on, red enough to be seen beside white.
+const QColor ProblemTint(255, 205, 205);
+// The current cell's highlight when it has a problem: the tint stays in view.
+const QColor ProblemHighlight(196, 40, 48);
+
+} // namespace
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(StringGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
@@ -57,6 +66,12 @@ public:
         // Live commits call this again; the value to go back to is the first.
         if (!line->property("original").isValid())
             line->setProperty("original", text);
+        // The editor covers the cell: it shows the cell's tint and tooltip.
+        const QVariant tint = index.data(Qt::BackgroundRole);
+        QPalette palette = line->palette();
+        palette.setBrush(QPalette::Base, tint.isValid() ? tint.value<QBrush>() : m_grid->palette().base());
+        line->setPalette(palette);
+        line->setToolTip(index.data(Qt::ToolTipRole).toString());
     }
 
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
@@ -92,6 +107,8 @@ protected:
         constexpr qsizetype Shown = 1000;
         if (option->text.size() > Shown)
             option->text.truncate(option->text.at(Shown - 1).isHighSurrogate() ? Shown - 1 : Shown);
+        if (option->backgroundBrush.color() == ProblemTint)
+            option->palette.setColor(QPalette::Highlight, ProblemHighlight);
     }
 
 private:
@@ -167,6 +184,15 @@ void StringGrid::SetCells(int col, int row, const QString &text)
         return;
     if (QTableWidgetItem *it = cellItem(col, row, true))
         it->setText(text);
+}
+
+void StringGrid::SetCellProblem(int col, int row, const QString &reason)
+{
+    QTableWidgetItem *it = cellItem(col, row, !reason.isEmpty());
+    if (!it || it->toolTip() == reason)
+        return;
+    it->setToolTip(reason);
+    it->setData(Qt::BackgroundRole, reason.isEmpty() ? QVariant() : QVariant(QBrush(ProblemTint)));
 }
 
 void StringGrid::styleFixedCell(int col, int row)

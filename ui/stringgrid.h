@@ -49,6 +49,10 @@ public:
     int Col() const;
     void SetCurrent(int col, int row);
 
+    // Tints the cell light red with the reason as its tooltip, also in the open
+    // editor; an empty reason takes both away. The text stays as it is.
+    void SetCellProblem(int col, int row, const QString &reason);
+
     // Applied to every value the user types or pastes before it reaches a cell.
     std::function<QString(const QString &)> valueFilter;
 

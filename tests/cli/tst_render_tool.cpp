@@ -65,7 +65,7 @@ const QStringList Values = {
     u"18210606012031000110"_s,
     u"Иванов Иван Иванович"_s,
     u"Москва, ул. Лесная, 5"_s,
-    u"771234567890"_s,
+    u"771234567859"_s,
     u"12345678"_s,
     u"02"_s,
     u"4321,5"_s,
@@ -73,6 +73,16 @@ const QStringList Values = {
 };
 
 QByteArray ValuesFile(QStringList values) { return values.join(u'\n').toUtf8() + '\n'; }
+
+// A journal file of these entries, made on consecutive days of January 2010.
+QByteArray JournalFile(const QList<QStringList> &entries)
+{
+    QStringEncoder cp1251("windows-1251");
+    QString text;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        text += u"%1.01.2010|"_s.arg(int(i + 1), 2, 10, QChar(u'0')) + entries.at(i).join(u'|') + u"\r\n"_s;
+    return cp1251(text);
+}
 
 QStringList DirEntries(const QString &dir)
 {
@@ -93,6 +103,8 @@ private Q_SLOTS:
     void failuresWriteNothing();
     void help();
     void scriptWithoutAFontIsQuiet();
+    void check_data();
+    void check();
 };
 
 void TestRenderTool::pdfCarriesValuesInBothHalves()
@@ -132,10 +144,7 @@ void TestRenderTool::journalEntry()
     QTemporaryDir dir;
     QStringList second = Values;
     second[fields::Payer] = u"Петрова Анна Сергеевна"_s;
-    QStringEncoder cp1251("windows-1251");
-    const QByteArray lines = cp1251(u"01.01.2010|"_s + Values.join(u'|') + u"\r\n"_s + u"02.01.2010|"_s
-                                    + second.join(u'|') + u"\r\n"_s);
-    Write(dir.filePath(u"vrelok.base"_s), lines);
+    Write(dir.filePath(u"vrelok.base"_s), JournalFile({Values, second}));
     const Run r =
         RenderTool({u"--journal"_s, u"vrelok.base"_s, u"--entry"_s, u"2"_s, u"out.pdf"_s}, dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -203,6 +212,9 @@ void TestRenderTool::failuresWriteNothing_data()
     row("output without suffix", {}, u"out"_s, u"out"_s);
     row("output in a missing directory", {}, u"no/such/dir/out.png"_s, u"out.png"_s);
     row("unknown option", {u"--colour"_s, u"red"_s}, u"out.pdf"_s, u"colour"_s);
+    row("check with no values", {u"--check"_s}, u"out.pdf"_s, u"--check"_s);
+    row("check and a malformed amount", {u"--check"_s, u"--values"_s, u"bad.txt"_s}, u"out.png"_s,
+        u"16\tСумма (руб,коп)\tНеверный формат суммы\n"_s);
 }
 
 void TestRenderTool::failuresWriteNothing()
@@ -263,6 +275,81 @@ void TestRenderTool::scriptWithoutAFontIsQuiet()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     QVERIFY(!QImage(dir.filePath(u"form.png"_s)).isNull());
+}
+
+void TestRenderTool::check_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("output"); // none: check only
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("problems");
+    const QString entry2 = u"13\tИНН плательщика\tИНН: неверная контрольная цифра\n"_s;
+    const QString typos = u"2\tИНН налогового органа\tИНН: неверная контрольная цифра\n"
+                          u"8\tКорр. счет\tсчёт не сходится с БИК\n"
+                          u"15\tСтатус плательщика\tне указан\n"_s;
+    const QStringList values{u"--values"_s, u"values.txt"_s};
+    const QStringList typed{u"--values"_s, u"typos.txt"_s};
+    QTest::newRow("values that pass") << values << QString() << 0 << QString();
+    QTest::newRow("values with typos") << typed << QString() << 3 << typos;
+    QTest::newRow("journal entry that passes")
+        << QStringList{u"--journal"_s, u"j.base"_s, u"--entry"_s, u"1"_s} << QString() << 0 << QString();
+    QTest::newRow("journal entry with a typo")
+        << QStringList{u"--journal"_s, u"j.base"_s, u"--entry"_s, u"2"_s} << QString() << 3 << entry2;
+    QTest::newRow("typos and a PDF") << typed << u"form.pdf"_s << 3 << typos;
+    QTest::newRow("typos and a PNG") << typed << u"form.png"_s << 3 << typos;
+    QTest::newRow("no typos and a PNG") << values << u"form.png"_s << 0 << QString();
+}
+
+void TestRenderTool::check()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, output);
+    QFETCH(int, status);
+    QFETCH(QString, problems);
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    QStringList typos = Values;
+    typos[fields::TaxInn] = u"7727406021"_s;
+    typos[fields::CorrAccount] = u"30101810500000000225"_s;
+    typos[fields::Status] = QString();
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(Values));
+    Write(dir.filePath(u"typos.txt"_s), ValuesFile(typos));
+    QStringList second = Values;
+    second[fields::PayerInn] = u"771234567858"_s;
+    Write(dir.filePath(u"j.base"_s), JournalFile({Values, second}));
+    const QStringList before = DirEntries(d);
+
+    const Run r = RenderTool(
+        QStringList{u"--check"_s} + args + (output.isEmpty() ? QStringList() : QStringList{output}), d);
+    QCOMPARE(r.exitCode, status);
+    if (output.isEmpty()) {
+        // Only the check: the problems on stdout, and no picture.
+        QCOMPARE(r.out, problems);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(DirEntries(d), before);
+        return;
+    }
+    // With a picture: the problems on stderr, and the form drawn as it is without the check.
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err, problems);
+    const Run plain = RenderTool(args + QStringList{u"plain-"_s + output}, d);
+    QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
+    if (output.endsWith(u".png"_s)) {
+        QCOMPARE(QImage(dir.filePath(output)), QImage(dir.filePath(u"plain-"_s + output)));
+        return;
+    }
+    // Two PDFs of one page differ in their bytes (time of making, names of
+    // font subsets): compare the pages.
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    if (pdftoppm.isEmpty())
+        QSKIP("poppler-utils are not installed");
+    for (const QString &pdf : {output, u"plain-"_s + output})
+        QCOMPARE(QProcess::execute(pdftoppm, {u"-r"_s, u"50"_s, u"-png"_s, u"-singlefile"_s,
+                                              dir.filePath(pdf), dir.filePath(pdf + u"-page"_s)}),
+                 0);
+    const QImage drawn(dir.filePath(output + u"-page.png"_s));
+    QVERIFY(!drawn.isNull());
+    QCOMPARE(drawn, QImage(dir.filePath(u"plain-"_s + output + u"-page.png"_s)));
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

@@ -2,10 +2,14 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPainter>
 #include <QtTest>
 
 #include "core/fields.h"
+#include "render/page.h"
+#include "render/qpaintercanvas.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/samplepayment.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
 #include "ui/globals.h"
@@ -14,6 +18,17 @@
 static QLineEdit *currentEditor()
 {
     return qobject_cast<QLineEdit *>(Form1->SG->indexWidget(Form1->SG->currentIndex()));
+}
+
+// The printed page at 100 dpi, as the print command draws it.
+static QImage printedPage(const PaymentInput &input)
+{
+    QImage page(827, 1169, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    QPainterCanvas canvas(painter);
+    DrawPrintedPage(canvas, input, 100, 100);
+    return page;
 }
 
 class TestEntryGrid : public QObject {
@@ -33,6 +48,8 @@ private Q_SLOTS:
     void sameCellAgainAfterChoice();
     void nothingCanBeTypedIntoSelector();
     void arrowKeysChoose();
+    void typedInnIsChecked_data();
+    void typedInnIsChecked();
 
 private:
     void clickCell(int col, int row);
@@ -241,6 +258,81 @@ void TestEntryGrid::arrowKeysChoose()
     QTest::keyClick(SG, Qt::Key_Down);
     QCOMPARE(SG->Row(), int(fields::Amount));
     QVERIFY(!Form1->CBStatus->isVisible());
+}
+
+void TestEntryGrid::typedInnIsChecked_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("tax authority's INN, a digit off") << int(fields::TaxInn) << QStringLiteral("7727094831")
+                                                      << QStringLiteral("ИНН: неверная контрольная цифра");
+    QTest::newRow("payer's INN, a letter O for a zero")
+        << int(fields::PayerInn) << QStringLiteral("77281234560O")
+        << QStringLiteral("ИНН: допустимы только цифры");
+    QTest::newRow("tax authority's INN, right")
+        << int(fields::TaxInn) << QStringLiteral("7727094830") << QString();
+}
+
+void TestEntryGrid::typedInnIsChecked()
+{
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    StringGrid *SG = Form1->SG;
+    std::array<QString, fields::Count> values = SamplePayment();
+    values[size_t(row)].clear();
+    for (int r = 0; r < fields::Count; ++r)
+        SG->SetCells(1, r, values[size_t(r)]);
+    const auto tipOf = [SG](int r) { return SG->model()->index(r, 1).data(Qt::ToolTipRole).toString(); };
+    for (int r = 0; r < fields::Count; ++r)
+        QVERIFY2(tipOf(r).isEmpty(), qPrintable(tipOf(r)));
+
+    clickCell(1, row);
+    for (const QChar c : typed)
+        QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
+    QCOMPARE(SG->Cells(1, row), typed);
+
+    // Checked while the editor is still open: the editor shows it too.
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QCOMPARE(tipOf(row), reason);
+    QCOMPARE(editor->toolTip(), reason);
+    const QColor white = SG->palette().color(QPalette::Base);
+    QCOMPARE(editor->palette().color(QPalette::Base) != white, !reason.isEmpty());
+
+    // What the user sees: while the cell is current its highlight turns red;
+    // once it is left, the tint, and only there.
+    QImage shown;
+    const auto backgroundOf = [&](int r) {
+        const QRect cell = SG->visualRect(SG->model()->index(r, 1));
+        return shown.pixelColor(cell.right() - 4, cell.center().y());
+    };
+    const auto reddish = [](const QColor &c) { return c.red() > c.green() + 30 && c.red() > c.blue() + 30; };
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(SG->Row(), row);
+    shown = SG->viewport()->grab().toImage();
+    QCOMPARE(reddish(backgroundOf(row)), !reason.isEmpty());
+
+    QTest::keyClick(QApplication::focusWidget(), row == fields::TaxInn ? Qt::Key_Down : Qt::Key_Up);
+    QVERIFY(SG->Row() != row);
+    shown = SG->viewport()->grab().toImage();
+    const QColor tint = backgroundOf(row);
+    if (reason.isEmpty()) {
+        QCOMPARE(tint, white);
+    } else {
+        QVERIFY(tint.red() > 200 && reddish(tint));
+        QCOMPARE(tipOf(row), reason);
+    }
+    for (int r = 0; r < fields::Count; ++r)
+        if (r != row && r != SG->Row())
+            QCOMPARE(backgroundOf(r), white);
+
+    // The page is drawn from the values alone, whatever the check says.
+    values[size_t(row)] = typed;
+    PaymentInput plain = Form1->CurrentInput();
+    plain.values = values;
+    QCOMPARE(printedPage(Form1->CurrentInput()), printedPage(plain));
 }
 
 QTEST_MAIN(TestEntryGrid)

@@ -13,6 +13,7 @@
 #include "core/journal.h"
 #include "core/journalfile.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/samplepayment.h"
 #include "tests/support/strict.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
@@ -94,6 +95,7 @@ private Q_SLOTS:
     void deleteOnEmptyJournal();
     void selectTakesTheEntryBack();
     void selectRedrawsThePreview();
+    void checksFollowTheSelectNotTheJournal();
     void doubleClickInEntryViewOnlyRedraws();
     void loadAndCloseByteForByte();
     void closeWritesTheSavedEntries_data();
@@ -328,6 +330,41 @@ void TestJournalView::selectTakesTheEntryBack()
     QCOMPARE(Form1->SG->Cells(1, fields::Recipient), QStringLiteral("B"));
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("12,50"));
     QVERIFY(Form1->bsave->isVisible());
+}
+
+void TestJournalView::checksFollowTheSelectNotTheJournal()
+{
+    std::array<QString, fields::Count> mistyped = SamplePayment();
+    mistyped[fields::TaxInn] = u"7727094831"_s;
+    const auto entry = [](const std::array<QString, fields::Count> &values) {
+        return cp1251(u"01.02.2026|"_s + QStringList(values.begin(), values.end()).join(u'|')) + "\r\n";
+    };
+    start(entry(SamplePayment()) + entry(mistyped), true);
+    StringGrid *SG = Form1->SG;
+    const auto marked = [SG] {
+        QStringList out;
+        for (int r = 0; r < SG->rowCount(); ++r)
+            for (int c = 0; c < SG->columnCount(); ++c) {
+                const QModelIndex i = SG->model()->index(r, c);
+                if (i.data(Qt::BackgroundRole).isValid() && c >= SG->FixedCols())
+                    out << u"%1,%2 %3"_s.arg(r).arg(c).arg(i.data(Qt::ToolTipRole).toString());
+            }
+        return out;
+    };
+    const QStringList none;
+
+    Form1->bj->click();
+    QCOMPARE(marked(), none); // the journal shows the entries as they are
+    SG->SetCurrent(3, 2);
+    Form1->bselect->click();
+    QCOMPARE(marked(), QStringList{u"2,1 ИНН: неверная контрольная цифра"_s});
+
+    Form1->bj->click();
+    QCOMPARE(marked(), none);
+    SG->SetCurrent(3, 1);
+    Form1->bselect->click();
+    QCOMPARE(SG->Cells(1, fields::TaxInn), SamplePayment()[fields::TaxInn]);
+    QCOMPARE(marked(), none);
 }
 
 void TestJournalView::selectRedrawsThePreview()

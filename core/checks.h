@@ -1,0 +1,23 @@
+#pragma once
+// The payment details against their published structure and check digits.
+// Nothing here refuses a value: a problem only points at a likely typo, and
+// the form is printed as typed whatever these say.
+
+#include <QList>
+#include <QString>
+
+#include <array>
+
+#include "core/fields.h"
+
+struct DetailProblem {
+    int row = 0;    // field row, 0..17
+    QString reason; // a few Russian words
+    bool operator==(const DetailProblem &) const = default;
+};
+
+// The problems of the 18 values, in row order, at most one a row. Dates are
+// read with datePattern, the pattern the grid's date is written in
+// (ShortDatePattern).
+QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &values,
+                                  const QString &datePattern);
