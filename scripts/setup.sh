@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libfontconfig-dev fonts-liberation2 fontconfig)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
+  packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb xdotool)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
   packages+=(clang libclang-rt-14-dev llvm)
 fi
