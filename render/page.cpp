@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/page.h"
@@ -21,13 +22,20 @@ bool DrawPrintedPage(Canvas &canvas, const PaymentInput &input, int dpiX, int dp
     return ok;
 }
 
-QSize FitPicture(int w, int h)
+PictureFit FitPicture(int w, int h)
 {
-    const auto roundHalfEven = [](double v) { return int(std::nearbyint(v)); };
+    // The form's 1.25 ratio: by height in a wide area, the width rounded to
+    // the nearest pixel, halves to even; else by width.
     constexpr double ratio = FormWidthMm / FormHeightMm;
-    if (double(w) / double(h) >= ratio)
-        return QSize(roundHalfEven(ratio * h), h);
-    return QSize(w, roundHalfEven(w / ratio));
+    const int width = double(w) / double(h) >= ratio ? int(std::nearbyint(ratio * h)) : w;
+    // The frame's far corner is a ceiling: at the width's own scale its
+    // bottom edge may fall a row below the area, and a product a hair over a
+    // whole number puts its right edge past the width. Take the largest scale
+    // that keeps the whole frame inside, and a picture just the frame's size.
+    double s = std::min(PictureScale(width), h / FormHeightMm);
+    while (s > 0 && (CeilPx(s * FormWidthMm) > width || CeilPx(s * FormHeightMm) > h))
+        s = std::nextafter(s, 0.0);
+    return {FormPictureSize(s), s};
 }
 
 int PreviewDpi(int pictureWidth) { return CeilPx(pictureWidth * 25.4 / FormWidthMm); }

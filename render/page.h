@@ -17,9 +17,14 @@ double ScaleForDpi(double dotsPerInch);
 // amount is malformed (nothing after the early end of the form is drawn).
 bool DrawPrintedPage(Canvas &canvas, const PaymentInput &input, int dpiX, int dpiY);
 
-// The preview picture's size for a client area of w × h: the form's 1.25
-// ratio, both sides rounded to the nearest pixel, halves to even.
-QSize FitPicture(int w, int h);
+// The preview picture for a client area of w × h and the scale it is drawn
+// at. The picture holds the whole frame, its far corner included, and never
+// outgrows the client area.
+struct PictureFit {
+    QSize size;
+    double scale = 0;
+};
+PictureFit FitPicture(int w, int h);
 // The resolution the picture has when the form's 180 mm span its width.
 int PreviewDpi(int pictureWidth);
 // Pixels per millimetre of a picture that the form fills across.

@@ -1,7 +1,10 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSet>
 
 #include "ui/globals.h"
 
@@ -13,26 +16,87 @@ QString forDisplay(QString text)
     return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
+// A box closed by a key press keeps that key: its release, and its
+// auto-repeats while it is held, would otherwise reach the window below as a
+// key typed there (the grid redraws the preview on a key released, and the
+// redraw may open the same box again).
+class ClosingKeyGuard : public QObject {
+public:
+    explicit ClosingKeyGuard(QWidget *box) : QObject(qApp), m_box(box) { qApp->installEventFilter(this); }
+
+    void BoxClosed()
+    {
+        m_box = nullptr;
+        if (m_held.isEmpty())
+            deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        const bool press = event->type() == QEvent::KeyPress;
+        if (!press && event->type() != QEvent::KeyRelease)
+            return false;
+        const auto *w = qobject_cast<QWidget *>(watched);
+        if (!w)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool inBox = m_box && m_box->isVisible() && (w == m_box || m_box->isAncestorOf(w));
+        if (inBox) {
+            if (!key->isAutoRepeat()) {
+                if (press)
+                    m_held.insert(key->key());
+                else
+                    m_held.remove(key->key());
+            }
+            return false;
+        }
+        if (!m_held.contains(key->key()))
+            return false;
+        if (!key->isAutoRepeat()) {
+            m_held.remove(key->key());
+            if (m_held.isEmpty() && !m_box)
+                deleteLater();
+            // Pressed anew: it was let go where this program could not see.
+            if (press)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QPointer<QWidget> m_box;
+    QSet<int> m_held;
+};
+
+int execBox(QMessageBox &box)
+{
+    auto *guard = new ClosingKeyGuard(&box);
+    const int result = box.exec();
+    guard->BoxClosed();
+    return result;
+}
+
 class QtDialogs : public Dialogs {
 public:
     void Message(const QString &text) override
     {
         QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, forDisplay(text), QMessageBox::Ok,
                         QApplication::activeWindow());
-        box.exec();
+        execBox(box);
     }
     bool Ask(const QString &text, AskKind kind) override
     {
         const auto icon = kind == AskKind::Information ? QMessageBox::Information : QMessageBox::Question;
         QMessageBox box(icon, ApplicationTitle, forDisplay(text), QMessageBox::Yes | QMessageBox::No,
                         QApplication::activeWindow());
-        return box.exec() == QMessageBox::Yes;
+        return execBox(box) == QMessageBox::Yes;
     }
     void Error(const QString &text) override
     {
         QMessageBox box(QMessageBox::Critical, ApplicationTitle, forDisplay(text), QMessageBox::Ok,
                         QApplication::activeWindow());
-        box.exec();
+        execBox(box);
     }
 };
 

@@ -13,15 +13,20 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStringListModel>
 #include <QToolButton>
+
+#include <algorithm>
+#include <optional>
 
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
 #include "ui/about.h"
 #include "ui/dialogs.h"
+#include "ui/fontformats.h"
 #include "ui/globals.h"
 #include "ui/preview.h"
 #include "ui/printing.h"
@@ -35,6 +40,10 @@ namespace {
 constexpr int ClientWidth = 539;
 constexpr int PanelHeight = 32;
 
+// Names Qt gives the font configuration's default families; no font is called so.
+const QStringList GenericFontNames = {QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
+                                      QStringLiteral("Monospace")};
+
 QToolButton *speedButton(QWidget *parent, int width, const QString &hint)
 {
     auto *b = new QToolButton(parent);
@@ -46,30 +55,52 @@ QToolButton *speedButton(QWidget *parent, int width, const QString &hint)
     return b;
 }
 
-// Where "Arial" or "Times New Roman" are only names that the font configuration
-// maps to a metric twin, list them too, so the box can start at "Arial" and the
-// form's usual fonts are found under their usual names.
-void offerFontAliases(QFontComboBox *box)
+// Each TrueType or OpenType family once, by its family name. Qt's own list
+// names a family once per foundry ("C059 [urw]", "C059 [UKWN]"), takes in
+// Type 1 fonts and adds the generic "Sans Serif", "Serif" and "Monospace".
+// Returns, for a family listed from one of several foundries, the name that
+// asks Qt for that foundry's face: the family alone may get the Type 1 one.
+QHash<QString, QString> listTrueTypeFonts(QFontComboBox *box)
 {
+    QHash<QString, QString> faceNames;
     auto *model = qobject_cast<QStringListModel *>(box->model());
     if (!model)
-        return;
-    QStringList names = model->stringList();
-    bool added = false;
+        return faceNames;
+    const std::optional<QList<FontFace>> faces = TrueTypeFaces();
+    const auto isTrueType = [&](const QString &family, const QString &foundry) {
+        if (!faces) // no way to tell formats: keep what names a real family
+            return !GenericFontNames.contains(family);
+        return std::any_of(faces->begin(), faces->end(), [&](const FontFace &f) {
+            return f.family == family && (foundry.isEmpty() || f.foundry == foundry);
+        });
+    };
+    static const QRegularExpression qualified(QStringLiteral("^(.*) \\[(.*)\\]$"));
+    QStringList names;
+    for (const QString &item : model->stringList()) {
+        QString family = item;
+        QString foundry;
+        if (const QRegularExpressionMatch m = qualified.match(item); m.hasMatch()) {
+            family = m.captured(1);
+            foundry = m.captured(2);
+        }
+        if (names.contains(family) || !isTrueType(family, foundry))
+            continue;
+        names << family;
+        if (!foundry.isEmpty())
+            faceNames.insert(family, item);
+    }
+    // Where "Arial", "Times New Roman" or "Courier New" are only names that the
+    // font configuration maps to a metric twin, list them too, so the box can
+    // start at "Arial" and the form's usual fonts are found under their names.
     for (const QString &alias :
          {QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Courier New")}) {
-        if (names.contains(alias))
-            continue;
         const QString resolved = QFontInfo(QFont(alias)).family();
-        if (resolved != alias && names.contains(resolved)) {
+        if (!names.contains(alias) && resolved != alias && names.contains(resolved))
             names << alias;
-            added = true;
-        }
     }
-    if (!added)
-        return;
     names.sort(Qt::CaseInsensitive);
     model->setStringList(names);
+    return faceNames;
 }
 
 void setPicture(QToolButton *b, const QString &resource, int side)
@@ -166,7 +197,7 @@ void TForm1::createComponents()
     fcb->setEditable(false); // fonts are chosen from the list
     fcb->setFontFilters(QFontComboBox::ScalableFonts);
     fcb->setFixedWidth(145);
-    offerFontAliases(fcb);
+    m_fontFaceNames = listTrueTypeFonts(fcb);
     fcb->setCurrentIndex(std::max(0, fcb->findText(QStringLiteral("Arial"))));
 
     cb = new QComboBox(p1);
@@ -225,7 +256,9 @@ void TForm1::createComponents()
             });
     connect(CBStatus, &QComboBox::activated, this, [this](int index) { CBStatusChange(index); });
     connect(cb, &QComboBox::editTextChanged, this, [this] { cbChange(); });
-    cb->lineEdit()->installEventFilter(this);
+    // Keys go to the box itself (the focus proxy of its line edit), which
+    // hands them to the line edit directly, past any filter there.
+    cb->installEventFilter(this);
     connect(fcb, &QFontComboBox::currentFontChanged, this, [this] { fcbChange(); });
     connect(cbox, &QCheckBox::clicked, this, [this] { cboxClick(); });
     connect(bpreview, &QToolButton::clicked, this, [this] { bpreviewClick(); });
@@ -305,6 +338,7 @@ PaymentInput TForm1::CurrentInput() const
     for (int r = 0; r < fields::Count; ++r)
         in.values[size_t(r)] = SG->Cells(1, r);
     in.fontName = fcb->currentFont().family();
+    in.fontName = m_fontFaceNames.value(in.fontName, in.fontName);
     in.sizeText = cb->currentText();
     in.logo = cbox->isChecked();
     return in;
@@ -341,7 +375,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     const bool release = event->type() == QEvent::KeyRelease;
     if (watched == CBStatus && press)
         return CBStatusKeyPress(static_cast<QKeyEvent *>(event));
-    if (cb && watched == cb->lineEdit()) {
+    if (watched == cb) {
         if (press)
             return cbKeyPress(static_cast<QKeyEvent *>(event));
         if (release)

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: tool panel, menu, entry grid and journal view.
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <memory>
@@ -109,6 +110,9 @@ private:
     bool m_centred = false;
     bool m_marking = false; // the tint's own changes start no new check
     std::unique_ptr<PrintSetup> m_printDialog;
+    // For a font listed in fcb by family whose face Qt finds only under a
+    // "Family [foundry]" name: that name.
+    QHash<QString, QString> m_fontFaceNames;
     // The journal's file, and how its load went (a backup may be due).
     JournalFile m_journalFile;
 };

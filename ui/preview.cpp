@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/amount.h"
+#include "core/fields.h"
 #include "core/page.h"
 #include "render/page.h"
 #include "render/proc.h"
@@ -70,30 +71,67 @@ void TForm3::resizeEvent(QResizeEvent *e)
 
 void TForm3::FormResize()
 {
-    const int w = iblank->width();
-    const int h = iblank->height();
-    if (w <= 0 || h <= 0)
+    if (iblank->width() <= 0 || iblank->height() <= 0)
         return;
-    const QSize size = FitPicture(w, h);
-    iblank->picture = QImage(size, QImage::Format_RGB32);
-    iblank->picture.fill(Qt::white);
-    PreviewScale = PictureScale(size.width());
-    draw();
+    m_fitDue = true;
+    redraw();
 }
 
 void TForm3::Redraw()
 {
     if (!iblank->picture.isNull())
+        redraw();
+}
+
+void TForm3::redraw()
+{
+    // The amount's box runs an event loop, and a resize or a key may ask for
+    // a redraw from inside it: never start one inside another, catch up after.
+    if (m_redrawing) {
+        m_redrawDue = true;
+        return;
+    }
+    m_redrawing = true;
+    do {
+        m_redrawDue = false;
+        if (m_fitDue)
+            fit();
         draw();
+    } while (m_redrawDue);
+    m_redrawing = false;
+}
+
+void TForm3::fit()
+{
+    m_fitDue = false;
+    const int w = iblank->width();
+    const int h = iblank->height();
+    if (w <= 0 || h <= 0)
+        return;
+    const PictureFit fit = FitPicture(w, h);
+    iblank->picture = QImage(fit.size, QImage::Format_RGB32);
+    iblank->picture.fill(Qt::white);
+    PreviewScale = fit.scale;
+    // The old picture may have been larger: show the background around the new one.
+    iblank->update();
 }
 
 void TForm3::draw()
 {
-    const bool ok = DrawFormPicture(iblank->picture, Form1->CurrentInput(), PreviewScale);
+    const PaymentInput input = Form1->CurrentInput();
+    const bool ok = DrawFormPicture(iblank->picture, input, PreviewScale);
     iblank->update(iblank->picture.rect());
-    // Only now that the painter is done: a box's event loop may resize us.
-    if (!ok)
-        dialogs().Message(AmountMessage);
+    if (ok) {
+        m_reportedAmount.reset();
+        return;
+    }
+    // Once per amount text: a box at every key released would come back
+    // after each key that closes it. Only now, with the painter done.
+    const QString &amount = input.values[fields::Amount];
+    if (m_reportedAmount == amount)
+        return;
+    m_reportedAmount = amount;
+    dialogs().Message(AmountMessage);
 }
 
 void TForm3::ShowAt(int desktopWidth)

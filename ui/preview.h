@@ -4,7 +4,10 @@
 
 #include <QImage>
 #include <QSize>
+#include <QString>
 #include <QWidget>
+
+#include <optional>
 
 // Pixels per millimetre of the preview picture; 0 until the first fit.
 extern double PreviewScale;
@@ -44,7 +47,17 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
+    void redraw();
+    void fit();
     void draw();
+
+    // Set while a redraw runs; a redraw asked for meanwhile (from the amount
+    // box's event loop) is done when the running one ends.
+    bool m_redrawing = false;
+    bool m_redrawDue = false;
+    bool m_fitDue = false;
+    // The malformed amount text last reported: each is reported once.
+    std::optional<QString> m_reportedAmount;
 };
 
 extern TForm3 *Form3;

@@ -16,10 +16,32 @@
 #include "ui/cupsanswer.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
+#include "ui/printerresolution.h"
+
+namespace {
+
+// A printer that reports no resolution of its own is drawn for at this one.
+constexpr int FallbackDpi = 600;
+
+// Where the print system can pick pages itself, Qt's dialog offers a page
+// range and a page set even with no options set. The form is one sheet.
+class OneSheetDialog : public QPrintDialog {
+public:
+    using QPrintDialog::QPrintDialog;
+    void setVisible(bool visible) override
+    {
+        QPrintDialog::setVisible(visible); // shows the page choice again
+        if (visible)
+            if (auto *pages = findChild<QWidget *>(QStringLiteral("gbPrintRange")))
+                pages->hide();
+    }
+};
+
+} // namespace
 
 bool PrintDialogSetup::Execute(QPrinter &printer, QWidget *parent)
 {
-    QPrintDialog dialog(&printer, parent);
+    OneSheetDialog dialog(&printer, parent);
     dialog.setOptions(QAbstractPrintDialog::PrintDialogOptions());
     dialog.setOption(QAbstractPrintDialog::PrintToFile, false);
     return dialog.exec() == QDialog::Accepted;
@@ -27,8 +49,8 @@ bool PrintDialogSetup::Execute(QPrinter &printer, QWidget *parent)
 
 QPrinter &Printer()
 {
-    // High resolution: the scale comes from the printer's real resolution.
-    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Its resolution is set for each job, from the printer chosen for it.
+    static std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>();
     return *printer;
 }
 
@@ -44,6 +66,17 @@ void TForm1::bprintClick()
     if (!PrintDialog1->Execute(printer, this))
         return;
     printer.setDocName(QString::fromLatin1(PrintJobTitle));
+    // Drawn at the printer's own resolution, not at Qt's fixed 1200 dpi, so the
+    // maker's mark keeps its size on paper. A PDF file has none of its own and
+    // keeps the one it was given.
+    if (printer.outputFormat() == QPrinter::NativeFormat) {
+        const int own = OwnResolution(printer.printerName());
+        printer.setResolution(own > 0 ? own : FallbackDpi);
+    }
+    // The painter's origin is the printable area's: no margin of Qt's own
+    // beyond the printer's unprintable one.
+    printer.setFullPage(false);
+    printer.setPageMargins(printer.pageLayout().minimumMargins(), printer.pageLayout().units());
 
     QPainter painter;
     if (!painter.begin(&printer)) {

@@ -1,6 +1,7 @@
 #include "ui/stringgrid.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -53,6 +54,12 @@ public:
             // Taken here so that it does not travel on to the grid and count twice.
             Q_EMIT m_grid->KeyUp(static_cast<QKeyEvent *>(event));
             return true;
+        } else if (editor && event->type() == QEvent::FocusOut
+                   && static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason) {
+            // The window lost the activation (a message box came up, say):
+            // the edit goes on when it comes back, instead of the next key
+            // starting a new one over the cell's text.
+            return false;
         }
         return QStyledItemDelegate::eventFilter(watched, event);
     }

@@ -129,7 +129,9 @@ void TestRenderTool::pdfCarriesValuesInBothHalves()
     QCOMPARE(text.count(u"Tarvel"_s), 1);
     QVERIFY(text.contains(u"Извещение"_s));
     QVERIFY(text.contains(u"Квитанция"_s));
-    QVERIFY(text.contains(u"наименоваине"_s));
+    // Both halves name the recipient's line without the old misprint.
+    QCOMPARE(text.count(u"(наименование получателя платежа)"_s), 2);
+    QVERIFY(!text.contains(u"наименоваине"_s));
 
     const QString info = PopplerText(pdfinfo, {pdf});
     QVERIFY2(info.contains(QRegularExpression(u"Title:\\s+Tarvel: Quillo"_s)), qPrintable(info));

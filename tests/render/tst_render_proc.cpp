@@ -13,7 +13,7 @@ const QString ValueFont = QStringLiteral("ValueFont");
 const QString AmountMessage = QStringLiteral("Неверный формат суммы");
 
 const char *const CaptionTexts[] = {
-    "(наименоваине получателя платежа)",
+    "(наименование получателя платежа)",
     "ИНН налогового органа*",
     "и его сокращенное наименование",
     "(Код ОКАТО)",

@@ -5,6 +5,8 @@
 #include <QFontComboBox>
 #include <QFrame>
 #include <QMenuBar>
+#include <QProcess>
+#include <QRawFont>
 #include <QToolButton>
 #include <QtTest>
 
@@ -29,6 +31,7 @@ private Q_SLOTS:
     void toolPanelIgnoresVisibility();
     void tabOrderAndFocus();
     void aboutBox();
+    void fontBoxListsTrueTypeFamilies();
     void defaultDate_data();
     void defaultDate();
     void formatSettingsForced();
@@ -241,6 +244,53 @@ void TestMainWindow::formatSettingsForced()
     Formats = FormatSettings{};
     ForceFormatSettings();
     QCOMPARE(Formats.DateSeparator, QLatin1Char('.'));
+}
+
+void TestMainWindow::fontBoxListsTrueTypeFamilies()
+{
+    // What fontconfig itself says is installed, family by format.
+    QProcess fcList;
+    fcList.start(QStringLiteral("fc-list"),
+                 {QStringLiteral("--format"), QStringLiteral("%{family[0]}|%{fontformat}\n")});
+    QVERIFY(fcList.waitForFinished(60000));
+    QSet<QString> trueType;
+    QSet<QString> otherFormats;
+    for (const QString &line :
+         QString::fromUtf8(fcList.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const QString family = line.section(u'|', 0, 0);
+        const QString format = line.section(u'|', 1);
+        (format == QLatin1String("TrueType") || format == QLatin1String("CFF") ? trueType : otherFormats)
+            << family;
+    }
+    QVERIFY(!trueType.isEmpty());
+
+    Windows w;
+    QStringList listed;
+    for (int i = 0; i < Form1->fcb->count(); ++i)
+        listed << Form1->fcb->itemText(i);
+    // Each family once, by its name: no "[foundry]", no generic name.
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
+    const QSet<QString> aliases = {QStringLiteral("Arial"), QStringLiteral("Times New Roman"),
+                                   QStringLiteral("Courier New")};
+    for (const QString &name : listed)
+        QVERIFY2(trueType.contains(name) || aliases.contains(name), qPrintable(name));
+    // Every installed TrueType or OpenType family is there.
+    for (const QString &family : trueType)
+        QVERIFY2(listed.contains(family), qPrintable(family));
+    // The metric twins' names stay, and the box starts at "Arial".
+    for (const QString &alias : aliases)
+        if (trueType.contains(QFontInfo(QFont(alias)).family()))
+            QVERIFY2(listed.contains(alias), qPrintable(alias));
+    QCOMPARE(Form1->fcb->currentText(), QStringLiteral("Arial"));
+
+    // A family also installed as Type 1 draws with its TrueType or OpenType face.
+    for (const QString &family : trueType) {
+        if (!otherFormats.contains(family))
+            continue;
+        Form1->fcb->setCurrentIndex(Form1->fcb->findText(family));
+        const QRawFont face = QRawFont::fromFont(QFont(Form1->CurrentInput().fontName));
+        QVERIFY2(!face.fontTable("head").isEmpty(), qPrintable(family));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -11,6 +11,7 @@
 #include "core/fields.h"
 #include "render/page.h"
 #include "render/proc.h"
+#include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
@@ -23,6 +24,15 @@ namespace {
 
 // Paints the picture red; a redraw fills the form's frame white again.
 void stain() { Form3->iblank->picture.fill(Qt::red); }
+
+// Each character as the platform sends it: to whichever widget has the focus.
+void type(const QString &text)
+{
+    for (const QChar c : text) {
+        QTRY_VERIFY(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+}
 
 bool redrawn()
 {
@@ -37,8 +47,6 @@ class TestPreview : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void fit_data();
-    void fit();
     void fitOnTheWindow();
     void zeroClientAreaChangesNothing();
     void penFactorFollowsPictureWidth_data();
@@ -54,7 +62,10 @@ private Q_SLOTS:
     void sizeBoxPaste();
     void emptySizeRedrawsNothing();
     void closedButDown();
-    void amountMessageAtEachRedraw();
+    void amountMessageOncePerText();
+    void amountBoxClosedByKey_data();
+    void amountBoxClosedByKey();
+    void resizeWhileAmountBoxOpen();
 
 private:
     void openPreview();
@@ -83,31 +94,12 @@ void TestPreview::openPreview()
     QVERIFY(Form3->isVisible());
 }
 
-void TestPreview::fit_data()
-{
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QSize>("picture");
-    QTest::newRow("exact ratio") << QSize(500, 400) << QSize(500, 400);
-    QTest::newRow("wide") << QSize(1000, 400) << QSize(500, 400);
-    QTest::newRow("portrait") << QSize(300, 600) << QSize(300, 240);
-    QTest::newRow("1920 desktop") << QSize(944, 768) << QSize(944, 755);
-    QTest::newRow("half to even, down") << QSize(1000, 402) << QSize(502, 402);
-    QTest::newRow("half to even, up") << QSize(1000, 406) << QSize(508, 406);
-}
-
-void TestPreview::fit()
-{
-    QFETCH(QSize, client);
-    QFETCH(QSize, picture);
-    QCOMPARE(FitPicture(client.width(), client.height()), picture);
-}
-
 void TestPreview::fitOnTheWindow()
 {
     Form3->resize(944, 768);
     Form3->show();
     QCOMPARE(Form3->iblank->size(), QSize(944, 768));
-    QCOMPARE(Form3->iblank->picture.size(), QSize(944, 755));
+    QCOMPARE(Form3->iblank->picture.size(), QSize(944, 756)); // the frame's 756th row is its edge
     QCOMPARE(PreviewScale, 944 / 180.0);
     QCOMPARE(int(PenFactor), 1);
     // The form fills the picture: its frame's fill is white, the text black.
@@ -225,7 +217,8 @@ void TestPreview::triggers()
     } else if (trigger == QLatin1String("size picked")) {
         Form1->cb->setCurrentIndex(0);
     } else if (trigger == QLatin1String("size key released")) {
-        QTest::keyRelease(Form1->cb->lineEdit(), Qt::Key_1);
+        Form1->cb->setFocus();
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_1);
     } else if (trigger == QLatin1String("font chosen")) {
         Form1->fcb->setCurrentFont(QFont(QStringLiteral("Times New Roman")));
     } else if (trigger == QLatin1String("logo ticked")) {
@@ -244,11 +237,13 @@ void TestPreview::sizeBoxFilter_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("result");
-    QTest::newRow("letter") << "a"
-                            << "";
+    QTest::newRow("letters") << "ab"
+                             << "";
     QTest::newRow("point") << "."
                            << "";
     QTest::newRow("minus") << "-"
+                           << "";
+    QTest::newRow("space") << " "
                            << "";
     QTest::newRow("zero") << "0"
                           << "0";
@@ -266,9 +261,11 @@ void TestPreview::sizeBoxFilter()
 {
     QFETCH(QString, typed);
     QFETCH(QString, result);
-    QLineEdit *edit = Form1->cb->lineEdit();
-    edit->clear();
-    QTest::keyClicks(edit, typed);
+    Form1->cb->lineEdit()->clear();
+    Form1->cb->setFocus();
+    // The box has the focus, not its line edit: keys go where the platform sends them.
+    QCOMPARE(QApplication::focusWidget(), Form1->cb);
+    type(typed);
     QCOMPARE(Form1->cb->currentText(), result);
 }
 
@@ -310,13 +307,12 @@ void TestPreview::sizeBoxPaste()
     QFETCH(QString, drawnAs);
     openPreview();
     Form1->SG->SetCells(1, fields::Recipient, QStringLiteral("Получатель"));
-    QLineEdit *edit = Form1->cb->lineEdit();
-    edit->setFocus();
-    edit->selectAll();
+    Form1->cb->setFocus();
+    Form1->cb->lineEdit()->selectAll();
     QGuiApplication::clipboard()->setText(pasted);
     stain();
     // Shift+Insert: the key filter lets no Ctrl+V through.
-    QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Insert, Qt::ShiftModifier);
     QCOMPARE(Form1->cb->currentText(), kept);
     QVERIFY(redrawn());
     const QImage picture = Form3->iblank->picture;
@@ -327,12 +323,11 @@ void TestPreview::sizeBoxPaste()
 void TestPreview::emptySizeRedrawsNothing()
 {
     openPreview();
-    QLineEdit *edit = Form1->cb->lineEdit();
-    edit->setFocus();
-    edit->end(false);
-    QTest::keyClick(edit, Qt::Key_Backspace); // "1"
+    Form1->cb->setFocus();
+    Form1->cb->lineEdit()->end(false);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); // "1"
     stain();
-    QTest::keyClick(edit, Qt::Key_Backspace); // ""
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace); // ""
     QCOMPARE(Form1->cb->currentText(), QString());
     QVERIFY(!redrawn());
     // Other triggers still draw, at the default size.
@@ -360,14 +355,105 @@ void TestPreview::closedButDown()
     QVERIFY(Form3->isVisible());
 }
 
-void TestPreview::amountMessageAtEachRedraw()
+void TestPreview::amountMessageOncePerText()
 {
     openPreview();
     m_dlg->messages.clear();
+    const QString message = QStringLiteral("Неверный формат суммы");
+    const auto redrawWith = [](const QString &amount) {
+        Form1->SG->SetCells(1, fields::Amount, amount);
+        Form1->cbox->click();
+    };
+    redrawWith(QStringLiteral("1.5"));
+    Form1->cbox->click(); // the same text: no second box
+    QCOMPARE(m_dlg->messages, QStringList(1, message));
+    redrawWith(QStringLiteral("1.55")); // another text
+    QCOMPARE(m_dlg->messages, QStringList(2, message));
+    redrawWith(QStringLiteral("155"));  // mended
+    redrawWith(QStringLiteral("1.55")); // and spoilt again
+    QCOMPARE(m_dlg->messages, QStringList(3, message));
+}
+
+void TestPreview::amountBoxClosedByKey_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("letGoInsideLoop");
+    QTest::newRow("Enter, let go once the box is gone") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter, let go while its loop still runs") << int(Qt::Key_Return) << true;
+    QTest::newRow("Escape, let go once the box is gone") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Space on the button") << int(Qt::Key_Space) << true;
+}
+
+void TestPreview::amountBoxClosedByKey()
+{
+    QFETCH(int, key);
+    QFETCH(bool, letGoInsideLoop);
+    m_dlg.reset(); // the real box, with its own event loop
+    openPreview();
+    QApplication::setActiveWindow(Form1);
+    Form1->SG->setFocus();
+    Form1->SG->SetCurrent(1, fields::Amount);
+    type(QStringLiteral("1,2"));
+
+    BoxWatcher boxes;
+    int shown = 0;
+    boxes.onBox = [&](QWidget *box) {
+        ++shown;
+        stain();
+        QTest::keyPress(QApplication::focusWidget(), Qt::Key(key));
+        if (!letGoInsideLoop || shown > 1)
+            return; // a box that comes again is closed without more keys
+        // Let go where the platform sends it: inside the box while it is up,
+        // else to the main window's focused widget.
+        QWidget *target = box->isVisible() ? QApplication::focusWidget() : Form1->focusWidget();
+        QTest::keyRelease(target, Qt::Key(key));
+    };
+    type(QStringLiteral(","));
+    if (!letGoInsideLoop)
+        QTest::keyRelease(Form1->focusWidget(), Qt::Key(key));
+    QCOMPARE(shown, 1);
+    QVERIFY(!redrawn()); // the key that closed the box redrew nothing
+
+    // The next key is typed into the cell, and the new text is reported.
+    boxes.onBox = [&](QWidget *) {
+        ++shown;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    // A window manager hands the activation back; the offscreen platform has none.
+    Form1->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), Form1);
+    type(QStringLiteral("3"));
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1,2,3"));
+    QCOMPARE(shown, 2);
+    QCOMPARE(boxes.texts, QStringList(2, QStringLiteral("Неверный формат суммы")));
+}
+
+void TestPreview::resizeWhileAmountBoxOpen()
+{
+    m_dlg.reset();
+    openPreview();
+    BoxWatcher boxes;
+    int shown = 0;
+    bool drawnWhileOpen = false;
+    boxes.onBox = [&](QWidget *) {
+        if (++shown == 1) {
+            stain();
+            // Each size change runs the fit under the box's event loop.
+            for (const QSize size : {QSize(700, 500), QSize(300, 600), QSize(640, 480)}) {
+                Form3->resize(size);
+                QTest::qWait(20);
+            }
+            drawnWhileOpen = redrawn();
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
     Form1->SG->SetCells(1, fields::Amount, QStringLiteral("1.5"));
     Form1->cbox->click();
-    Form1->cbox->click();
-    QCOMPARE(m_dlg->messages, QStringList(2, QStringLiteral("Неверный формат суммы")));
+    QCOMPARE(shown, 1);
+    QVERIFY(!drawnWhileOpen); // no redraw inside the running one
+    // Caught up once the box had closed: fitted to the last size and drawn.
+    QCOMPARE(Form3->iblank->picture.size(), FitPicture(640, 480).size);
+    QVERIFY(redrawn());
 }
 
 QTEST_MAIN(TestPreview)

@@ -1,16 +1,22 @@
 // Printing: the dialog's answer, the scale and pen factor from the printer's
 // resolution, the job on a real CUPS queue, and the amount refused up front.
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
 #include <cups/cups.h>
 
 #include "core/fields.h"
 #include "render/proc.h"
+#include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
@@ -51,6 +57,67 @@ void fill(StringGrid *SG)
     SG->SetCells(1, fields::Kbk, QStringLiteral("18210102010011000110"));
 }
 
+// The newest job this user has on the queue, in any state; 0 for none.
+int LastJob(const QString &queue)
+{
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+    int last = 0;
+    for (int i = 0; i < n; ++i)
+        last = std::max(last, jobs[i].id);
+    cupsFreeJobs(n, jobs);
+    return last;
+}
+
+// The PDF that cups-pdf wrote for the job printed on the queue after job
+// `before`, once that job has completed; empty when there is none in time.
+QString PrintedPdf(const QString &queue, int before)
+{
+    QDeadlineTimer deadline(60000);
+    int id = 0;
+    while (!deadline.hasExpired() && !id) {
+        cups_job_t *jobs = nullptr;
+        const int n =
+            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+        for (int i = 0; i < n; ++i)
+            if (jobs[i].id > before && jobs[i].state == IPP_JSTATE_COMPLETED)
+                id = jobs[i].id;
+        cupsFreeJobs(n, jobs);
+        if (!id)
+            QTest::qWait(200);
+    }
+    if (!id)
+        return {};
+    // cups-pdf labels each file with its job: "<title>-job_<id>.pdf".
+    const QString name = QStringLiteral("*-job_%1.pdf").arg(id);
+    while (!deadline.hasExpired()) {
+        QDirIterator it(QDir::homePath() + QStringLiteral("/PDF"), {name}, QDir::Files);
+        if (it.hasNext()) {
+            const QString pdf = it.next();
+            QTest::qWait(500); // let cups-pdf finish the file
+            return pdf;
+        }
+        QTest::qWait(200);
+    }
+    return {};
+}
+
+// The first dark pixel met going right along rows y0..y1 and going down
+// along columns x0..x1: the frame's left and top edges on a rendered page.
+QPoint FrameCorner(const QImage &page, int x0, int x1, int y0, int y1)
+{
+    QPoint corner(-1, -1);
+    for (int x = 0; x < page.width() && corner.x() < 0; ++x)
+        for (int y = y0; y <= y1 && corner.x() < 0; ++y)
+            if (qGray(page.pixel(x, y)) < 128)
+                corner.setX(x);
+    for (int y = 0; y < page.height() && corner.y() < 0; ++y)
+        for (int x = x0; x <= x1 && corner.y() < 0; ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                corner.setY(y);
+    return corner;
+}
+
 } // namespace
 
 class TestPrinting : public QObject {
@@ -63,9 +130,14 @@ private Q_SLOTS:
     void previewKeepsItsOwnFactorAfterPrint();
     void malformedAmountBeginsNoJob();
     void realQueue();
+    void placedOnTheSheet_data();
+    void placedOnTheSheet();
+    void printDialogOffersOneSheet();
     void refusedJobIsReported();
 
 private:
+    // The dialog's answer: this CUPS queue, as the program prints on it.
+    void useQueue(const QString &queue);
     std::unique_ptr<FakeDialogs> m_dlg;
     std::unique_ptr<Windows> m_w;
     ScriptedSetup m_setup;
@@ -80,6 +152,15 @@ void TestPrinting::init()
     m_setup = ScriptedSetup{};
     Form1->PrintDialog1 = &m_setup;
     fill(Form1->SG);
+}
+
+void TestPrinting::useQueue(const QString &queue)
+{
+    m_setup.configure = [queue](QPrinter &p) {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(queue);
+    };
 }
 
 void TestPrinting::cleanup()
@@ -187,11 +268,7 @@ void TestPrinting::realQueue()
 
     const QString outDir = QDir::homePath() + QStringLiteral("/PDF");
     const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
-    m_setup.configure = [&](QPrinter &p) {
-        p.setOutputFileName(QString());
-        p.setOutputFormat(QPrinter::NativeFormat);
-        p.setPrinterName(queue);
-    };
+    useQueue(queue);
     Form1->bprintClick();
     QVERIFY(m_dlg->errors.isEmpty());
 
@@ -246,26 +323,122 @@ void TestPrinting::realQueue()
     QFile::remove(pdf);
 }
 
+void TestPrinting::placedOnTheSheet_data()
+{
+    QTest::addColumn<QString>("queue");
+    QTest::addColumn<int>("dpi");       // the queue's own, in CUPS
+    QTest::addColumn<double>("leftMm"); // its unprintable margins
+    QTest::addColumn<double>("topMm");
+    QTest::newRow("no unprintable margin, 300 dpi") << QStringLiteral(PD4SB_TEST_QUEUE) << 300 << 0.0 << 0.0;
+    QTest::newRow("a margin, 600 dpi")
+        << QStringLiteral(PD4SB_MARGINS_QUEUE) << 600 << 18 * 25.4 / 72 << 36 * 25.4 / 72;
+}
+
+void TestPrinting::placedOnTheSheet()
+{
+    QFETCH(QString, queue);
+    QFETCH(int, dpi);
+    QFETCH(double, leftMm);
+    QFETCH(double, topMm);
+    if (QPrinterInfo::printerInfo(queue).isNull())
+        QFAIL("the CUPS queue is missing: scripts/cups.sh sets it up");
+    const int before = LastJob(queue);
+    useQueue(queue);
+    Form1->bprintClick();
+    QVERIFY(m_dlg->errors.isEmpty());
+    QCOMPARE(Printer().resolution(), dpi);
+    QCOMPARE(int(PenFactor), dpi >= 600 ? 4 : 2);
+    const QString pdf = PrintedPdf(queue, before);
+    QVERIFY2(!pdf.isEmpty(), "no PDF from cups-pdf");
+
+    // The frame 5 mm (Ceil(s × 5) of the printer's pixels) inside the
+    // printable area, measured on the sheet rendered at 300 dpi.
+    const double offsetMm = std::ceil(dpi * 5 / 25.4) * 25.4 / dpi;
+    const auto px = [](double mm) { return int(std::lround(mm / 25.4 * 300)); };
+    const QString png = m_out.filePath(QStringLiteral("sheet"));
+    run(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"), QStringLiteral("-aa"),
+         QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, png});
+    const QImage page(png + QStringLiteral(".png"));
+    QVERIFY(!page.isNull());
+    const QPoint corner = FrameCorner(page, px(leftMm + offsetMm + 60), px(leftMm + offsetMm + 130),
+                                      px(topMm + offsetMm + 20), px(topMm + offsetMm + 60));
+    QVERIFY2(qAbs(corner.x() - px(leftMm + offsetMm)) <= 1, qPrintable(QString::number(corner.x())));
+    QVERIFY2(qAbs(corner.y() - px(topMm + offsetMm)) <= 1, qPrintable(QString::number(corner.y())));
+
+    // The maker's mark is 30 of the printer's own pixels tall, the amount's
+    // roubles Ceil(s × 4): compare the heights of their words on the sheet.
+    const QString bbox =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto wordHeight = [&](const QString &word) {
+        const auto m =
+            QRegularExpression(QStringLiteral("yMin=\"([0-9.]+)\" [^>]*yMax=\"([0-9.]+)\">%1<").arg(word))
+                .match(bbox);
+        return m.hasMatch() ? m.captured(2).toDouble() - m.captured(1).toDouble() : 0.0;
+    };
+    const double mark = wordHeight(QStringLiteral("Tarvel"));
+    const double value = wordHeight(QStringLiteral("1234"));
+    QVERIFY2(mark > 0 && value > 0, qPrintable(bbox.left(2000)));
+    const double expected = 30.0 / std::ceil(dpi / 25.4 * 4);
+    QVERIFY2(qAbs(mark / value - expected) < 0.1 * expected,
+             qPrintable(QStringLiteral("mark %1 pt, value %2 pt").arg(mark).arg(value)));
+    QFile::remove(pdf);
+}
+
+void TestPrinting::printDialogOffersOneSheet()
+{
+    // The real dialog, under its own event loop, on every queue.
+    PrintDialogSetup real;
+    Form1->PrintDialog1 = &real;
+    QStringList offered;
+    QStringList queues;
+    BoxWatcher dialogs;
+    dialogs.onBox = [&](QWidget *dialog) {
+        auto *printers = dialog->findChild<QComboBox *>(QStringLiteral("printers"));
+        // The options half, as a user opens it.
+        for (auto *b : dialog->findChildren<QPushButton *>())
+            if (b->text().contains(QStringLiteral("Options")))
+                b->click();
+        for (int i = 0; printers && i < printers->count(); ++i) {
+            if (printers->itemText(i).isEmpty())
+                continue; // a separator
+            printers->setCurrentIndex(i);
+            queues << printers->itemText(i);
+            const auto *copies = dialog->findChild<QWidget *>(QStringLiteral("copies"));
+            const auto widgets = dialog->findChildren<QWidget *>();
+            for (QWidget *w : widgets) {
+                if (copies && (w == copies || copies->isAncestorOf(w)))
+                    continue;
+                const bool pageChoice = qobject_cast<QAbstractSpinBox *>(w);
+                const bool rangeChoice = qobject_cast<QRadioButton *>(w) || qobject_cast<QLineEdit *>(w);
+                if (w->isVisible() && (pageChoice || rangeChoice))
+                    offered << printers->itemText(i) + QStringLiteral(": ") + w->objectName();
+            }
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    Form1->bprintClick();
+    QVERIFY(queues.contains(QStringLiteral(PD4SB_TEST_QUEUE)));
+    // No printing to a file either: every entry is a print queue.
+    for (const QString &q : queues)
+        QVERIFY2(!QPrinterInfo::printerInfo(q).isNull(), qPrintable(q));
+    QVERIFY2(offered.isEmpty(), qPrintable(offered.join(u'\n')));
+}
+
 void TestPrinting::refusedJobIsReported()
 {
     const QString queue = QStringLiteral(PD4SB_REJECTING_QUEUE);
     if (QPrinterInfo::printerInfo(queue).isNull())
         QFAIL("the rejecting CUPS queue is missing: scripts/cups.sh sets it up");
-    m_setup.configure = [&](QPrinter &p) {
-        p.setOutputFileName(QString());
-        p.setOutputFormat(QPrinter::NativeFormat);
-        p.setPrinterName(queue);
-    };
+    useQueue(queue);
     Form1->bprintClick();
+    QCOMPARE(Printer().resolution(), 600); // it reports no resolution of its own
     QCOMPARE(m_dlg->errors.size(), 1);
     QVERIFY2(m_dlg->errors.first().contains(queue), qPrintable(m_dlg->errors.first()));
     // The next print on a working queue is not blamed for the old error.
     m_dlg->errors.clear();
-    m_setup.configure = [&](QPrinter &p) {
-        p.setOutputFileName(QString());
-        p.setOutputFormat(QPrinter::NativeFormat);
-        p.setPrinterName(QStringLiteral(PD4SB_TEST_QUEUE));
-    };
+    useQueue(QStringLiteral(PD4SB_TEST_QUEUE));
     Form1->bprintClick();
     QVERIFY(m_dlg->errors.isEmpty());
 }
