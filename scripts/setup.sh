@@ -3,9 +3,13 @@
 # Quick when everything is there: apt is asked only for missing packages.
 set -euo pipefail
 
-packages=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libfontconfig-dev fonts-liberation2 fontconfig)
+# qt6-translations-l10n: Qt's own dialogs and buttons in Russian.
+packages=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libfontconfig-dev fonts-liberation2
+  fontconfig qt6-translations-l10n)
 if [[ "${1:-}" == "--test" ]]; then
-  packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb xdotool)
+  packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
+  # Real key presses under Xvfb, and an English locale made for a test run.
+  packages+=(xdotool locales)
   # An independent INN check to hold ours against.
   packages+=(python3-stdnum)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
-#include <QScrollBar>
 #include <QToolButton>
 
 #include "core/fields.h"
@@ -121,10 +120,6 @@ void TForm1::TableToView()
 
     const int row = std::clamp(keepRow < 1 ? 1 : keepRow, 1, SG->RowCount() - 1);
     SG->SetCurrent(0, row);
-    if (!relayout) {
-        SG->scrollToTop();
-        SG->horizontalScrollBar()->setValue(0);
-    }
 }
 
 void TForm1::bsaveClick()

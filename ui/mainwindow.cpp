@@ -194,7 +194,14 @@ void TForm1::createComponents()
 
     fcb = new QFontComboBox(p1);
     fcb->setObjectName(QStringLiteral("fcb"));
-    fcb->setEditable(false); // fonts are chosen from the list
+    {
+        // Fonts are chosen from the list. The box is born editable; the line
+        // edit it drops would go at a later turn of the event loop and, as the
+        // box's own focus stand-in, take the box's keyboard focus with it.
+        QLineEdit *born = fcb->lineEdit();
+        fcb->setEditable(false);
+        delete born;
+    }
     fcb->setFontFilters(QFontComboBox::ScalableFonts);
     fcb->setFixedWidth(145);
     m_fontFaceNames = listTrueTypeFonts(fcb);
@@ -375,6 +382,22 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     const bool release = event->type() == QEvent::KeyRelease;
     if (watched == CBStatus && press)
         return CBStatusKeyPress(static_cast<QKeyEvent *>(event));
+    if (watched == CBStatus && event->type() == QEvent::FocusOut) {
+        // The selector covers the status cell. Once the user moves on to
+        // another control, the cell shows again, so a key typed into it later
+        // lands where it can be seen. Its own list, a menu or another window
+        // only borrow the focus.
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+        case Qt::MouseFocusReason:
+        case Qt::ShortcutFocusReason:
+            CBStatus->hide();
+            break;
+        default:
+            break;
+        }
+    }
     if (watched == cb) {
         if (press)
             return cbKeyPress(static_cast<QKeyEvent *>(event));

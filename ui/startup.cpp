@@ -2,16 +2,37 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QPixmap>
+#include <QTranslator>
 
 #include "render/fontnotices.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
 
+namespace {
+
+// Qt's own texts (standard buttons, the print dialog) in Russian whatever the
+// system's language: every other text of the program is Russian.
+void loadQtTranslation()
+{
+    const QString name = QStringLiteral("qtbase_ru");
+    // Tests start the windows many times in one process; one translator serves.
+    if (qApp->findChild<QTranslator *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *translator = new QTranslator(qApp);
+    translator->setObjectName(name);
+    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(translator);
+}
+
+} // namespace
+
 void StartUp()
 {
     QuietFontFallbackNotices();
+    loadQtTranslation();
     QApplication::setApplicationName(ApplicationTitle);
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icon"), "PNG")));
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -149,6 +150,8 @@ StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
         if (col >= m_fixedCols)
             Q_EMIT CellClick();
     });
+    // The fixed row is part of the grid: a double click on it counts too.
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Q_EMIT DblClick(); });
     SetDefaultRowHeight(m_rowHeight);
     SetOptions(m_options);
     syncShape();
@@ -248,14 +251,31 @@ void StringGrid::SetColCount(int n)
 
 void StringGrid::SetFixedRows(int n)
 {
-    m_fixedRows = std::clamp(n, 0, 1);
+    const int fixed = std::clamp(n, 0, 1);
+    if (fixed == m_fixedRows)
+        return;
+    m_fixedRows = fixed;
     syncShape();
+    initializeCurrent();
 }
 
 void StringGrid::SetFixedCols(int n)
 {
-    m_fixedCols = std::max(0, n);
+    const int fixed = std::max(0, n);
+    if (fixed == m_fixedCols)
+        return;
+    m_fixedCols = fixed;
     syncShape();
+    initializeCurrent();
+}
+
+void StringGrid::initializeCurrent()
+{
+    // Never a fixed cell: the keyboard works on the grid as soon as it has the focus.
+    if (m_fixedCols < m_colCount && m_fixedRows < m_rowCount)
+        SetCurrent(m_fixedCols, m_fixedRows);
+    scrollToTop();
+    horizontalScrollBar()->setValue(0);
 }
 
 void StringGrid::SetDefaultRowHeight(int h)
@@ -314,7 +334,57 @@ void StringGrid::keyPressEvent(QKeyEvent *e)
 {
     if (ProducesCharacter(e))
         Q_EMIT KeyPress(e);
+    // Enter opens the current cell's editor, as F2 does; inside the editor it
+    // closes it (the delegate's part).
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    if (enter && (m_options & Editing) && state() != EditingState && currentIndex().isValid()
+        && (currentIndex().flags() & Qt::ItemIsEditable)) {
+        edit(currentIndex());
+        return;
+    }
     QTableWidget::keyPressEvent(e);
+}
+
+void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The editor ends a Tab or Backtab by asking for the next or previous
+    // cell: end the edit there and leave the grid instead, as Tab does from
+    // the grid itself. So no key goes on into a cell the user did not choose,
+    // such as the one under the status selector.
+    if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
+        QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
+        return;
+    }
+    QTableWidget::closeEditor(editor, hint);
+}
+
+void StringGrid::scrollContentsBy(int dx, int dy)
+{
+    QTableWidget::scrollContentsBy(dx, dy);
+    wholeTopRow();
+}
+
+void StringGrid::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    wholeTopRow();
+}
+
+void StringGrid::wholeTopRow()
+{
+    // Scrolled to its end, the view lines the last row up with the bottom edge
+    // and cuts the top one under the header. A grid shows whole rows from the
+    // top; what is left at the bottom stays blank.
+    const int top = verticalHeader()->logicalIndex(verticalScrollBar()->value());
+    if (top < 0)
+        return;
+    const int offset = verticalHeader()->sectionPosition(top);
+    if (verticalHeader()->offset() == offset)
+        return;
+    verticalHeader()->setOffset(offset);
+    viewport()->update();
+    updateEditorGeometries();
 }
 
 void StringGrid::keyReleaseEvent(QKeyEvent *e)

@@ -3,6 +3,7 @@
 // row height, column widths, an option set and the current cell.
 // A fixed row is shown as the header so that it stays in view when the
 // table scrolls; fixed columns are drawn in the button face and take no focus.
+// Tab never moves between cells: it leaves the grid, also from an open editor.
 
 #include <QTableWidget>
 
@@ -33,6 +34,8 @@ public:
     void SetRowCount(int n);
     int ColCount() const { return m_colCount; }
     void SetColCount(int n);
+    // A change of the fixed rows or columns makes the first cell after them
+    // current and scrolls the grid to its top-left corner.
     int FixedRows() const { return m_fixedRows; }
     void SetFixedRows(int n); // 0 or 1
     int FixedCols() const { return m_fixedCols; }
@@ -65,15 +68,21 @@ Q_SIGNALS:
     void CellClick();
     void KeyPress(QKeyEvent *e);
     void KeyUp(QKeyEvent *e);
+    // Anywhere on the grid: a cell, the fixed row, the blank below the last row.
     void DblClick();
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void updateGeometries() override;
 
 private:
     void syncShape();
+    void initializeCurrent();
+    void wholeTopRow();
     void styleFixedCell(int col, int row);
     QTableWidgetItem *cellItem(int col, int row, bool create);
 

@@ -6,14 +6,18 @@
 #include <QtTest>
 
 #include "core/fields.h"
+#include "core/formats.h"
 #include "render/page.h"
 #include "render/qpaintercanvas.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/keys.h"
 #include "tests/support/samplepayment.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
 #include "ui/globals.h"
 #include "ui/stringgrid.h"
+
+using namespace Qt::StringLiterals;
 
 static QLineEdit *currentEditor()
 {
@@ -30,6 +34,20 @@ static QImage printedPage(const PaymentInput &input)
     DrawPrintedPage(canvas, input, 100, 100);
     return page;
 }
+
+// The control that has the keyboard focus, by its design name; the grid's
+// cell editor counts as the grid.
+static QString focusedControl()
+{
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (QStringList{u"SG"_s, u"fcb"_s, u"cb"_s, u"cbox"_s, u"CBStatus"_s}.contains(w->objectName()))
+            return w->objectName();
+    return QString();
+}
+
+// Values of the value column, by row; rows not named are empty, the date row
+// holds today's date ("{today}" in a value).
+using Values = QMap<int, QString>;
 
 class TestEntryGrid : public QObject {
     Q_OBJECT
@@ -50,6 +68,8 @@ private Q_SLOTS:
     void arrowKeysChoose();
     void typedInnIsChecked_data();
     void typedInnIsChecked();
+    void keysFromStartUp_data();
+    void keysFromStartUp();
 
 private:
     void clickCell(int col, int row);
@@ -333,6 +353,61 @@ void TestEntryGrid::typedInnIsChecked()
     PaymentInput plain = Form1->CurrentInput();
     plain.values = values;
     QCOMPARE(printedPage(Form1->CurrentInput()), printedPage(plain));
+}
+
+void TestEntryGrid::keysFromStartUp_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<QString>("focus");
+
+    // The window opens with the font box focused: three Tabs reach the grid.
+    const QStringList toGrid{u"Tab"_s, u"Tab"_s, u"Tab"_s};
+    const QStringList down14(14, u"Down"_s);
+    QTest::newRow("typing") << toGrid + QStringList{u"'abc'"_s} << Values{{0, u"abc"_s}} << u"SG"_s;
+    QTest::newRow("F2 opens the editor")
+        << toGrid + QStringList{u"Down"_s, u"F2"_s, u"'x'"_s, u"Return"_s} << Values{{1, u"x"_s}} << u"SG"_s;
+    // Enter opens the editor on the value as it is (End goes to its end), and closes it.
+    QTest::newRow("Enter opens and closes the editor")
+        << toGrid + QStringList{u"Ctrl+End"_s, u"Return"_s,    u"End"_s, u"'0'"_s,
+                                u"Return"_s,   u"Ctrl+Home"_s, u"'y'"_s}
+        << Values{{0, u"y"_s}, {fields::Date, u"{today}0"_s}} << u"SG"_s;
+    QTest::newRow("Home and End stay in the value column")
+        << toGrid + QStringList{u"Down"_s, u"Home"_s, u"'h'"_s, u"Return"_s, u"Down"_s, u"End"_s, u"'e'"_s}
+        << Values{{1, u"h"_s}, {2, u"e"_s}} << u"SG"_s;
+    QTest::newRow("Ctrl+End and Ctrl+Home")
+        << toGrid + QStringList{u"Ctrl+End"_s, u"'d'"_s, u"Return"_s, u"Ctrl+Home"_s, u"'t'"_s}
+        << Values{{0, u"t"_s}, {fields::Date, u"d"_s}} << u"SG"_s;
+    QTest::newRow("Tab leaves the editor, not into the status row")
+        << toGrid + down14 + QStringList{u"'x'"_s, u"Tab"_s, u"'77'"_s} << Values{{14, u"x"_s}} << u"fcb"_s;
+    QTest::newRow("Shift+Tab leaves the editor")
+        << toGrid + QStringList{u"Down"_s, u"'ab'"_s, u"Shift+Tab"_s, u"'7'"_s} << Values{{1, u"ab"_s}}
+        << u"cbox"_s;
+    // Back from the selector the status cell shows: what is typed is seen.
+    QTest::newRow("Shift+Tab from the status selector")
+        << toGrid + down14 + QStringList{u"Down"_s, u"Shift+Tab"_s, u"'77'"_s}
+        << Values{{fields::Status, u"77"_s}} << u"SG"_s;
+}
+
+void TestEntryGrid::keysFromStartUp()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(Values, values);
+    QFETCH(QString, focus);
+    StringGrid *SG = Form1->SG;
+    QCOMPARE(focusedControl(), u"fcb"_s);
+    PressKeys(keys);
+    if (QTest::currentTestFailed())
+        return;
+    for (int r = 0; r < fields::Count; ++r) {
+        const QString expected =
+            values.value(r, r == fields::Date ? u"{today}"_s : QString()).replace(u"{today}"_s, TodayText());
+        QVERIFY2(SG->Cells(1, r) == expected,
+                 qPrintable(u"row %1: '%2', expected '%3'"_s.arg(r).arg(SG->Cells(1, r), expected)));
+    }
+    QCOMPARE(focusedControl(), focus);
+    // The selector is never left over a cell the keys could reach.
+    QCOMPARE(Form1->CBStatus->isVisible(), focus == u"CBStatus"_s);
 }
 
 QTEST_MAIN(TestEntryGrid)

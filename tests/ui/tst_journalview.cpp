@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -13,6 +14,7 @@
 #include "core/journal.h"
 #include "core/journalfile.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/keys.h"
 #include "tests/support/samplepayment.h"
 #include "tests/support/strict.h"
 #include "ui/globals.h"
@@ -66,6 +68,16 @@ void type(int row, const QString &text)
     QTest::keyClick(editor, Qt::Key_Return);
 }
 
+// The user's click on a tool button.
+void clickButton(QWidget *button) { ClickAt(button, button->rect().center()); }
+
+// Where a cell of the grid is on the screen (fixed rows counted).
+QPoint cellCentre(int col, int row)
+{
+    StringGrid *SG = Form1->SG;
+    return SG->visualRect(SG->model()->index(row - SG->FixedRows(), col)).center();
+}
+
 // Ctrl+V in the cell's editor, over what it held.
 void paste(int row, const QString &text)
 {
@@ -106,11 +118,19 @@ private Q_SLOTS:
     void oddValuesInEveryField_data();
     void oddValuesInEveryField();
     void veryLongLineStaysWhole();
+    void backInTheEntryViewOnAValueCell_data();
+    void backInTheEntryViewOnAValueCell();
+    void doubleClickSelectsTheHighlightedEntry_data();
+    void doubleClickSelectsTheHighlightedEntry();
+    void endOfTheJournalShowsWholeRows_data();
+    void endOfTheJournalShowsWholeRows();
 
 private:
     void start(const QByteArray &file = QByteArray(), bool withFile = false);
     // Closes the program and starts it again on the file the close wrote.
     void restart();
+    // Entries A, B and C; the journal view, B highlighted by a click in the column.
+    void highlightSecondOfThree(int col);
     std::unique_ptr<FakeDialogs> m_dlg;
     QTemporaryDir m_dir;
     QString m_oldCwd;
@@ -152,6 +172,15 @@ void TestJournalView::restart()
     Form3 = nullptr;
     m_dlg.reset();
     start();
+}
+
+void TestJournalView::highlightSecondOfThree(int col)
+{
+    start(line(u"1"_s, u"A"_s) + line(u"2"_s, u"B"_s) + line(u"3"_s, u"C"_s), true);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    clickButton(Form1->bj);
+    ClickAt(Form1->SG->viewport(), cellCentre(col, 2));
+    QCOMPARE(Form1->SG->Row(), 2);
 }
 
 void TestJournalView::switchShowsTheJournal()
@@ -553,6 +582,98 @@ void TestJournalView::veryLongLineStaysWhole()
     QVERIFY(!Form1->grab().isNull());
     QVERIFY(Form1->close());
     QCOMPARE(readFile(JournalFileName), file);
+}
+
+void TestJournalView::backInTheEntryViewOnAValueCell_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("switch") << u"switch"_s;
+    QTest::newRow("select") << u"select"_s;
+    QTest::newRow("delete, then switch") << u"delete"_s;
+}
+
+void TestJournalView::backInTheEntryViewOnAValueCell()
+{
+    QFETCH(QString, how);
+    // The creation date: column 0, a label column in the entry view.
+    highlightSecondOfThree(0);
+    if (QTest::currentTestFailed())
+        return;
+    StringGrid *SG = Form1->SG;
+    if (how == u"select"_s) {
+        clickButton(Form1->bselect);
+    } else {
+        if (how == u"delete"_s) {
+            m_dlg->answers = {true};
+            clickButton(Form1->bdelete);
+        }
+        clickButton(Form1->bj);
+    }
+    QCOMPARE(ViewMode, QStringLiteral("add"));
+    QCOMPARE(SG->Col(), 1);
+    QCOMPARE(SG->Row(), 0);
+    PressKeys({u"'z'"_s});
+    QCOMPARE(SG->Cells(1, fields::Recipient), u"z"_s);
+}
+
+void TestJournalView::doubleClickSelectsTheHighlightedEntry_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("selected");
+    QTest::newRow("on an entry") << u"entry"_s << u"C"_s;
+    // Off the entries the highlight stays where it was.
+    QTest::newRow("on the header") << u"header"_s << u"B"_s;
+    QTest::newRow("below the last row") << u"below"_s << u"B"_s;
+}
+
+void TestJournalView::doubleClickSelectsTheHighlightedEntry()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, selected);
+    highlightSecondOfThree(1);
+    if (QTest::currentTestFailed())
+        return;
+    StringGrid *SG = Form1->SG;
+    if (where == u"entry"_s) {
+        ClickAt(SG->viewport(), cellCentre(1, 3), true);
+    } else if (where == u"header"_s) {
+        QHeaderView *header = SG->horizontalHeader();
+        ClickAt(header->viewport(), QPoint(150, header->height() / 2), true);
+    } else {
+        const QPoint below = cellCentre(1, 3) + QPoint(0, 3 * SG->rowHeight(0));
+        QVERIFY(below.y() < SG->viewport()->height());
+        ClickAt(SG->viewport(), below, true);
+    }
+    QCOMPARE(ViewMode, QStringLiteral("add"));
+    QCOMPARE(SG->Cells(1, fields::Recipient), selected);
+}
+
+void TestJournalView::endOfTheJournalShowsWholeRows_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::newRow("Ctrl+End") << QStringList{u"Ctrl+End"_s};
+    QTest::newRow("Page Down") << QStringList(6, u"PgDown"_s);
+    QTest::newRow("Down past the end") << QStringList(60, u"Down"_s);
+}
+
+void TestJournalView::endOfTheJournalShowsWholeRows()
+{
+    QFETCH(QStringList, keys);
+    QByteArray file;
+    for (int i = 0; i < 50; ++i)
+        file += line(u"01.02.2026"_s, QString::number(i));
+    start(file, true);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    StringGrid *SG = Form1->SG;
+    clickButton(Form1->bj);
+    ClickAt(SG->viewport(), cellCentre(1, 1));
+    PressKeys(keys);
+    QCOMPARE(SG->Row(), 50);
+    // The top row shows whole under the header, and so does the last one.
+    const int top = SG->rowAt(0);
+    QCOMPARE(SG->rowViewportPosition(top), 0);
+    const int last = SG->rowCount() - 1;
+    QVERIFY(SG->rowViewportPosition(last) + SG->rowHeight(last) <= SG->viewport()->height());
 }
 
 QTEST_MAIN(TestJournalView)

@@ -1,0 +1,190 @@
+// The real program under an X server of its own, keys pressed with xdotool as
+// a user presses them; what they typed comes back from the journal file the
+// program writes when the user saves and closes it.
+//
+// A key list holds X key names ("Tab", "shift+Tab", "Down", "F2", "Return")
+// and text to type in single quotes ("'abc'").
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "core/fields.h"
+#include "core/journal.h"
+#include "core/journalfile.h"
+
+using namespace Qt::StringLiterals;
+
+using Values = QMap<int, QString>;
+
+namespace {
+
+// Bounds a hang, such as a window that never shows; no timing is checked.
+constexpr int Patience = 60000;
+
+// Where the tool panel's buttons sit, from the window's bottom-left corner.
+constexpr int SaveButtonX = 65 + 35 / 2;
+constexpr int ExitButtonX = 503 + 36 / 2;
+constexpr int PanelMiddleFromBottom = 16;
+
+} // namespace
+
+class TestRealKeys : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void typedPaymentIsSaved_data();
+    void typedPaymentIsSaved();
+
+private:
+    // Runs xdotool on the test's display; its output in out.
+    void xdotool(const QStringList &args, QByteArray *out = nullptr);
+
+    QString m_xdotool;
+    QProcess m_xvfb;
+    QString m_display;
+};
+
+void TestRealKeys::initTestCase()
+{
+    const QString xvfb = QStandardPaths::findExecutable(u"Xvfb"_s);
+    if (xvfb.isEmpty())
+        QSKIP("Xvfb is not installed (Debian package xvfb): no X server to press keys in");
+    m_xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (m_xdotool.isEmpty())
+        QSKIP("xdotool is not installed (Debian package xdotool): no way to press real keys");
+    // Xvfb picks a free display and writes its number to standard output.
+    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
+    m_xvfb.start(
+        xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
+    QVERIFY2(m_xvfb.waitForStarted(Patience), "Xvfb did not start");
+    while (!m_xvfb.canReadLine())
+        QVERIFY2(m_xvfb.waitForReadyRead(Patience), "Xvfb told no display number");
+    m_display = u":"_s + QString::fromLatin1(m_xvfb.readLine().trimmed());
+}
+
+void TestRealKeys::cleanupTestCase()
+{
+    if (m_xvfb.state() == QProcess::NotRunning)
+        return;
+    m_xvfb.terminate();
+    if (!m_xvfb.waitForFinished(Patience)) {
+        m_xvfb.kill();
+        m_xvfb.waitForFinished(Patience);
+    }
+}
+
+void TestRealKeys::xdotool(const QStringList &args, QByteArray *out)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, m_display);
+    p.setProcessEnvironment(env);
+    p.start(m_xdotool, args);
+    if (!p.waitForFinished(Patience)) {
+        p.kill();
+        p.waitForFinished(Patience);
+        QFAIL(qPrintable(u"xdotool did not finish: "_s + args.join(u' ')));
+    }
+    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
+             qPrintable(u"xdotool "_s + args.join(u' ') + u": "_s
+                        + QString::fromLocal8Bit(p.readAllStandardError())));
+    if (out)
+        *out = p.readAllStandardOutput();
+}
+
+void TestRealKeys::typedPaymentIsSaved_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<Values>("values");
+
+    // The window opens with the font box focused: three Tabs reach the grid.
+    const QStringList toGrid{u"Tab"_s, u"Tab"_s, u"Tab"_s};
+    QTest::newRow("typing") << toGrid + QStringList{u"'abc'"_s} << Values{{0, u"abc"_s}};
+    QTest::newRow("F2 and Enter open the editor")
+        << toGrid + QStringList{u"Down"_s, u"F2"_s, u"'x'"_s, u"Return"_s, u"Down"_s, u"Return"_s, u"'y'"_s}
+        << Values{{1, u"x"_s}, {2, u"y"_s}};
+    QTest::newRow("Tab leaves the editor, not into the status row")
+        << toGrid + QStringList(14, u"Down"_s) + QStringList{u"'x'"_s, u"Tab"_s, u"'77'"_s}
+        << Values{{14, u"x"_s}};
+    QTest::newRow("shift+Tab leaves the editor")
+        << toGrid + QStringList{u"Down"_s, u"'a'"_s, u"shift+Tab"_s, u"'b'"_s} << Values{{1, u"a"_s}};
+}
+
+void TestRealKeys::typedPaymentIsSaved()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(Values, values);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"DISPLAY"_s, m_display);
+    env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+    env.remove(u"QT_FATAL_WARNINGS"_s);
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(dir.path());
+    app.start(QStringLiteral(PD4SB_PROGRAM), {});
+    QVERIFY(app.waitForStarted(Patience));
+    // Whatever happens below, the program does not outlive the case.
+    auto stop = qScopeGuard([&app] {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(Patience);
+        }
+    });
+
+    QByteArray found;
+    xdotool({u"search"_s, u"--sync"_s, u"--onlyvisible"_s, u"--pid"_s, QString::number(app.processId()),
+             u"--name"_s, u"Quillo"_s},
+            &found);
+    if (QTest::currentTestFailed())
+        return;
+    const QString window = QString::fromLatin1(found.split('\n').first().trimmed());
+    QVERIFY(!window.isEmpty());
+    xdotool({u"windowfocus"_s, u"--sync"_s, window});
+
+    for (const QString &k : keys) {
+        if (k.size() >= 2 && k.startsWith(u'\'') && k.endsWith(u'\''))
+            xdotool({u"type"_s, u"--delay"_s, u"20"_s, k.mid(1, k.size() - 2)});
+        else
+            xdotool({u"key"_s, k});
+        if (QTest::currentTestFailed())
+            return;
+    }
+
+    QByteArray geometry;
+    xdotool({u"getwindowgeometry"_s, u"--shell"_s, window}, &geometry);
+    int height = 0;
+    for (const QByteArray &l : geometry.split('\n'))
+        if (l.startsWith("HEIGHT="))
+            height = l.mid(7).toInt();
+    QVERIFY(height > PanelMiddleFromBottom);
+    const QString panelY = QString::number(height - PanelMiddleFromBottom);
+    // Save to the journal, then close: the close writes the file.
+    xdotool(
+        {u"mousemove"_s, u"--window"_s, window, QString::number(SaveButtonX), panelY, u"click"_s, u"1"_s});
+    xdotool(
+        {u"mousemove"_s, u"--window"_s, window, QString::number(ExitButtonX), panelY, u"click"_s, u"1"_s});
+    QVERIFY2(app.waitForFinished(Patience), "the program did not close");
+    QCOMPARE(app.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.exitCode(), 0);
+    QCOMPARE(QString::fromLocal8Bit(app.readAllStandardError()), QString());
+
+    QFile file(dir.filePath(JournalFileName));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    JournalTable journal;
+    ParseJournal(file.readAll(), journal);
+    QCOMPARE(EntryCount(journal), 1);
+    for (int r = 0; r < fields::Date; ++r)
+        QVERIFY2(journal[0].s[size_t(r + 1)] == values.value(r),
+                 qPrintable(u"row %1: '%2', expected '%3'"_s.arg(r).arg(journal[0].s[size_t(r + 1)],
+                                                                        values.value(r))));
+}
+
+QTEST_GUILESS_MAIN(TestRealKeys)
+#include "tst_realkeys.moc"
