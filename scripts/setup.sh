@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# Installs whatever the build (and, with --test, the tests) need and is missing.
-# Quick when everything is there: apt is asked only for missing packages.
+# Installs whatever the build (with --package, the Debian package; with
+# --test, the tests) needs and is missing. Quick when everything is there:
+# apt is asked only for missing packages.
 set -euo pipefail
 
 packages=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev fonts-liberation2 fontconfig)
+# cpack's dependencies of the binaries come from dpkg-shlibdeps.
+package_tools=(dpkg-dev)
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=("${package_tools[@]}")
+fi
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
+  # The package installed and checked as a user and a distribution would.
+  packages+=("${package_tools[@]}" lintian desktop-file-utils appstream man-db xdotool libglib2.0-bin)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
   packages+=(clang libclang-rt-14-dev llvm)
 fi
