@@ -14,6 +14,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
   # The package installed and checked as a user and a distribution would.
   packages+=("${package_tools[@]}" lintian desktop-file-utils appstream man-db xdotool libglib2.0-bin)
+  # Qt's own dialogs in Russian.
+  packages+=(qt6-translations-l10n)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
   packages+=(clang libclang-rt-14-dev llvm)
 fi

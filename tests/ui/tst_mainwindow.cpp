@@ -1,10 +1,14 @@
-// Start-up state, the tool panel, the About box and the default date.
+// Start-up state, the tool panel, the About box, the default date and the
+// language of Qt's own dialogs.
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QFrame>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -32,6 +36,7 @@ private Q_SLOTS:
     void defaultDate_data();
     void defaultDate();
     void formatSettingsForced();
+    void questionInRussian();
 };
 
 void TestMainWindow::stateAfterStartUp()
@@ -241,6 +246,31 @@ void TestMainWindow::formatSettingsForced()
     Formats = FormatSettings{};
     ForceFormatSettings();
     QCOMPARE(Formats.DateSeparator, QLatin1Char('.'));
+}
+
+// A real question box, as the switch to the journal asks it with unsaved
+// values: Qt's own button texts come in Russian.
+void TestMainWindow::questionInRussian()
+{
+    Windows w;
+    Modified = true;
+    QStringList buttons;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        answer.stop();
+        for (QAbstractButton *b : box->buttons())
+            buttons << b->text();
+        box->button(QMessageBox::No)->click();
+    });
+    answer.start();
+    Form1->bj->click();
+    QCOMPARE(ViewMode, QStringLiteral("journal"));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("&Да"), QStringLiteral("&Нет")}));
 }
 
 QTEST_MAIN(TestMainWindow)
