@@ -1,5 +1,6 @@
 // pd4sb-render's batch: a thousand journal entries into one PDF at 600 dpi,
-// beside one page drawn on a PDF that is already open.
+// beside one page drawn on a PDF that is already open. The floor draws as
+// many pages as the batch, so both grow a document as large and run as long.
 
 #include <benchmark/benchmark.h>
 
@@ -39,4 +40,4 @@ void BM_BatchFloor(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_Batch)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_BatchFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BatchFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(JournalCapacity);

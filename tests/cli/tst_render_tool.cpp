@@ -268,8 +268,8 @@ void TestRenderTool::help()
     QTemporaryDir dir;
     const ProcessRun r = RenderTool({u"--help"_s}, dir.path());
     QCOMPARE(r.exitCode, 0);
-    for (const char *opt :
-         {"--journal", "--entry", "--values", "--font", "--size", "--no-logo", "--dpi", "OUTPUT"})
+    for (const char *opt : {"--journal", "--entry", "--entries", "--values", "--font", "--size", "--no-logo",
+                            "--dpi", "OUTPUT"})
         QVERIFY2(r.out.contains(QLatin1String(opt)), opt);
     QVERIFY(DirEntries(dir.path()).isEmpty());
 }

@@ -21,7 +21,10 @@ fi
 # The package is the machine's, not this tree's: one run at a time installs
 # it, from whichever tree it runs.
 exec 9>"/tmp/pd4sb-package-test.lock"
-flock -w 1200 9
+if ! flock -w 1200 9; then
+  echo "another run held /tmp/pd4sb-package-test.lock for 20 minutes" >&2
+  exit 1
+fi
 
 # dpkg refuses while another dpkg or apt holds its lock: wait for it.
 dpkg_() {
