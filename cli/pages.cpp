@@ -40,6 +40,7 @@ PdfBook::~PdfBook()
 
 bool PdfBook::addPage(const PaymentInput &input)
 {
+    Q_ASSERT(isOpen());
     if (m_pages++ > 0)
         m_writer.newPage();
     return DrawPrintedPage(*m_canvas, input, m_options.dpi, m_options.dpi);

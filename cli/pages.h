@@ -42,7 +42,8 @@ public:
 
     // Every page of every PDF, one entry or many, is drawn here, so what
     // changes a page applies to all of them. False when the amount is
-    // malformed: the page then holds the form up to the amount.
+    // malformed: the page then holds the form up to the amount. Only on an
+    // open book.
     bool addPage(const PaymentInput &input);
 
     // Ends the document and returns its bytes.
