@@ -20,6 +20,7 @@ struct Pair {
     const char *program;
     const char *floor;
     double target;
+    int units = 1; // program's work per iteration, in floor iterations
 };
 
 const Pair Pairs[] = {
@@ -29,6 +30,7 @@ const Pair Pairs[] = {
     {"start-up, fresh process", "BM_StartUp", "BM_StartUpFloor", 1.3},
     {"journal load, 1000 entries", "BM_JournalLoad", "BM_JournalLoadFloor", 2.0},
     {"journal write, 1000 entries", "BM_JournalWrite", "BM_JournalWriteFloor", 1.5},
+    {"batch page, 1000 at 600 dpi", "BM_Batch", "BM_BatchFloor", 1.2, 1000},
 };
 
 constexpr double FrameSeconds = 1.0 / 60;
@@ -74,9 +76,10 @@ void PrintRatios(const Collector &c)
             std::printf("%-30s %14s\n", p.what, "not run");
             continue;
         }
-        const double ratio = a->second / b->second;
-        std::printf("%-30s %14s %14s %7.2fx %7.1fx  %s\n", p.what, Ms(a->second).c_str(),
-                    Ms(b->second).c_str(), ratio, p.target, ratio <= p.target ? "ok" : "MISSED");
+        const double program = a->second / p.units;
+        const double ratio = program / b->second;
+        std::printf("%-30s %14s %14s %7.2fx %7.1fx  %s\n", p.what, Ms(program).c_str(), Ms(b->second).c_str(),
+                    ratio, p.target, ratio <= p.target ? "ok" : "MISSED");
     }
     const auto warm = c.best.find("BM_StartUpWarm");
     const auto warmFloor = c.best.find("BM_StartUpWarmFloor");

@@ -1,5 +1,5 @@
 // pd4sb-render: draws the payment form into a PDF (as printed) or a PNG (as
-// previewed) without the window, from a journal entry or a file of values.
+// previewed) without the window, from journal entries or a file of values.
 
 #include <QBuffer>
 #include <QCommandLineParser>
@@ -7,25 +7,21 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
+#include <QList>
 #include <QStringDecoder>
 
 #include <cstdio>
 #include <memory>
-#include <optional>
 
+#include "cli/pages.h"
 #include "core/amount.h"
 #include "core/atomicsave.h"
 #include "core/checks.h"
+#include "core/entrylist.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
-#include "core/page.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
-#include "render/qpaintercanvas.h"
 
 namespace {
 
@@ -55,19 +51,6 @@ void ChooseHeadlessPlatform(int argc, char **argv)
     }
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-}
-
-std::optional<int> WholeNumber(const QString &text, int min, int max)
-{
-    if (text.isEmpty() || text.size() > 9)
-        return std::nullopt;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    const int n = text.toInt();
-    if (n < min || n > max)
-        return std::nullopt;
-    return n;
 }
 
 QByteArray ReadFile(const QString &path)
@@ -109,54 +92,51 @@ void ReadValues(const QString &path, PaymentInput &input)
         input.values[i] = qsizetype(i) < lines.size() ? lines[qsizetype(i)] : QString();
 }
 
-void ReadJournalEntry(const QString &path, int entry, PaymentInput &input)
+// The pages of the journal's entries named by list; a list that cannot be
+// used ends the run with a message after `prefix`.
+QList<Page> JournalPages(const QString &path, const QString &list, const QString &prefix,
+                         const PaymentInput &options)
 {
     const QByteArray bytes = ReadFile(path);
     auto table = std::make_unique<JournalTable>();
     const JournalLoadResult r = ParseJournal(bytes, *table);
-    const int count = EntryCount(*table);
-    if (entry > count)
-        throw Failure{
-            QStringLiteral("%1: no entry %2, the journal holds %3").arg(path).arg(entry).arg(count)};
+    const EntryList entries = ParseEntryList(list, EntryCount(*table));
+    if (!entries.error.isEmpty())
+        throw Failure{QStringLiteral("%1: %2").arg(prefix, entries.error)};
     if (r.linesNotTaken > 0)
         PrintError(JournalLoadWarning(r, path));
-    const JournalEntry &e = (*table)[size_t(entry - 1)];
-    for (size_t i = 0; i < fields::Count; ++i)
-        input.values[i] = e.s[i + 1];
+    return EntryPages(*table, entries.entries, options);
 }
 
-// The page as the print command draws it: 5 mm in from the page's corner,
-// with the maker's mark.
-QByteArray RenderPdf(const PaymentInput &input, int dpi, bool &ok)
+QString MalformedAmount(const Page &page)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setResolution(dpi);
-    writer.setTitle(QString::fromLatin1(PrintJobTitle));
-    writer.setCreator(QStringLiteral("pd4sb-render"));
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
-    QPainter painter;
-    if (!painter.begin(&writer))
+    const QString text = QStringLiteral("%1 (amount \"%2\"); nothing written")
+                             .arg(AmountMessage, page.input.values[fields::Amount]);
+    return page.name.isEmpty() ? text : QStringLiteral("%1: %2").arg(page.name, text);
+}
+
+QByteArray RenderPdf(const QList<Page> &pages, const PageOptions &options)
+{
+    const PdfOutcome outcome = DrawPdf(pages, options);
+    if (!outcome.started)
         throw Failure{QStringLiteral("cannot start the PDF")};
-    {
-        QPainterCanvas canvas(painter);
-        ok = DrawPrintedPage(canvas, input, dpi, dpi);
-    }
-    painter.end();
-    return buffer.data();
+    if (outcome.failed >= 0)
+        throw Failure{MalformedAmount(pages[outcome.failed])};
+    return outcome.bytes;
 }
 
 // The picture as the preview draws it: the form alone, filling the picture.
-QByteArray RenderPng(const PaymentInput &input, int dpi, bool &ok)
+QByteArray RenderPng(const Page &page, int dpi)
 {
+    const PaymentInput &input = page.input;
     const double s = ScaleForDpi(dpi);
     QImage image(FormPictureSize(s), QImage::Format_RGB32);
     const int dotsPerMeter = qRound(dpi / 0.0254);
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
-    ok = DrawFormPicture(image, input, s);
+    if (!DrawFormPicture(image, input, s))
+        throw Failure{MalformedAmount(page)};
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     if (!image.save(&buffer, "PNG"))
@@ -174,39 +154,19 @@ void WriteAtomically(const QString &path, const QByteArray &bytes)
 // Exit status when the check found a problem.
 constexpr int ProblemsFound = 3;
 
-// What to make of each payment.
-struct Job {
-    bool check = false;
-    QString output; // none: check only
-    bool pdf = true;
-    int dpi = 600;
-};
-
-// One line a problem, "<row>\t<label>\t<reason>"; true when there was any.
-bool ReportProblems(const PaymentInput &input, std::FILE *to)
+// One line a problem, "<row>\t<label>\t<reason>", after "<page>\t" when a
+// batch names its pages; true when there was any.
+bool ReportProblems(const Page &page, bool named, std::FILE *to)
 {
-    const QList<DetailProblem> problems = CheckPayment(input.values, DatePattern());
-    for (const DetailProblem &p : problems)
+    const QList<DetailProblem> problems = CheckPayment(page.input.values, DatePattern());
+    for (const DetailProblem &p : problems) {
+        if (named)
+            std::fprintf(to, "%s\t", qUtf8Printable(page.name));
         std::fprintf(to, "%d\t%s\t%s\n", p.row, qUtf8Printable(fields::Text(fields::Labels[size_t(p.row)])),
                      qUtf8Printable(p.reason));
+    }
     std::fflush(to);
     return !problems.isEmpty();
-}
-
-// One payment: its problems when asked for (on stderr when a file is drawn as
-// well), then its form. True when the check found a problem.
-bool Produce(const PaymentInput &input, const Job &job)
-{
-    const bool problems = job.check && ReportProblems(input, job.output.isEmpty() ? stdout : stderr);
-    if (job.output.isEmpty())
-        return problems;
-    bool ok = true;
-    const QByteArray bytes = job.pdf ? RenderPdf(input, job.dpi, ok) : RenderPng(input, job.dpi, ok);
-    if (!ok)
-        throw Failure{QStringLiteral("%1 (amount \"%2\"); nothing written")
-                          .arg(AmountMessage, input.values[fields::Amount])};
-    WriteAtomically(job.output, bytes);
-    return problems;
 }
 
 int Run(QGuiApplication &app)
@@ -215,26 +175,30 @@ int Run(QGuiApplication &app)
     parser.setApplicationDescription(
         QStringLiteral("Draws the tax payment form \"ПД-4сб (налог)\" into OUTPUT.\n"
                        "\n"
-                       "OUTPUT ending in .pdf: one A4 page drawn as the print command draws it,\n"
-                       "the form 5 mm from the page's corner, with the maker's mark.\n"
-                       "OUTPUT ending in .png: the form alone as the preview shows it,\n"
+                       "OUTPUT ending in .pdf: one A4 page per payment, each drawn as the print\n"
+                       "command draws it, the form 5 mm from the page's corner, with the maker's\n"
+                       "mark. OUTPUT ending in .png: one form alone as the preview shows it,\n"
                        "180 x 144 mm at the resolution given.\n"
                        "\n"
-                       "The values come from entry N of a journal file (Windows-1251, fields\n"
+                       "The values come from entries of a journal file (Windows-1251, fields\n"
                        "joined by \"|\", the creation date first; entry 1 is the first line),\n"
                        "or from a UTF-8 text file with one value per line in field order\n"
                        "(18 lines; missing lines are empty values). With neither, the form is\n"
-                       "drawn empty. The file is written only when the whole form could be\n"
-                       "drawn: a malformed amount, a missing file or entry, or a bad option\n"
-                       "leave no output and end with a message and a non-zero status.\n"
+                       "drawn empty. --entries LIST names many entries, e.g. 1-10,15 or all:\n"
+                       "their pages follow in the order given, in one PDF; on a terminal a\n"
+                       "batch that takes longer than a second shows its progress.\n"
+                       "\n"
+                       "The file is written only when every form could be drawn: a malformed\n"
+                       "amount, a missing file or entry, or a bad option leave no output and\n"
+                       "end with a message naming the entry and a non-zero status.\n"
                        "\n"
                        "--check looks for likely typos in the payment details (INNs and\n"
                        "accounts against their check digits, the KPP, BIK, OKATO and KBK\n"
                        "formats, the status, amount and date) and prints one line for each,\n"
-                       "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order; the\n"
-                       "status is 3 when it found any and 0 when none. Without OUTPUT nothing\n"
-                       "is drawn; with OUTPUT the lines go to stderr and the form is drawn as\n"
-                       "always."));
+                       "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order,\n"
+                       "after \"entry N<tab>\" when --entries names the pages; the status is 3\n"
+                       "when it found any and 0 when none. Without OUTPUT nothing is drawn;\n"
+                       "with OUTPUT the lines go to stderr and the form is drawn as always."));
     parser.addHelpOption();
     const QCommandLineOption journalOpt(QStringLiteral("journal"),
                                         QStringLiteral("Journal file to take the values from."),
@@ -242,6 +206,11 @@ int Run(QGuiApplication &app)
     const QCommandLineOption entryOpt(QStringLiteral("entry"),
                                       QStringLiteral("Entry of the journal, counted from 1."),
                                       QStringLiteral("N"));
+    const QCommandLineOption entriesOpt(
+        QStringLiteral("entries"),
+        QStringLiteral("Entries of the journal, one page each: numbers and ranges joined by commas "
+                       "(1-10,15; 10-1 runs backward), or all."),
+        QStringLiteral("LIST"));
     const QCommandLineOption valuesOpt(QStringLiteral("values"),
                                        QStringLiteral("UTF-8 file of the 18 values, one per line."),
                                        QStringLiteral("FILE"));
@@ -263,34 +232,32 @@ int Run(QGuiApplication &app)
     const QCommandLineOption checkOpt(
         QStringLiteral("check"),
         QStringLiteral("Print the likely typos in the payment details; exit status 3 when there are any."));
-    parser.addOptions({journalOpt, entryOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt, checkOpt});
+    parser.addOptions(
+        {journalOpt, entryOpt, entriesOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt, checkOpt});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
     parser.process(app);
 
-    Job job;
-    job.check = parser.isSet(checkOpt);
+    const bool check = parser.isSet(checkOpt);
     const QStringList outputs = parser.positionalArguments();
-    if (outputs.size() > 1 || (outputs.isEmpty() && !job.check))
+    if (outputs.size() > 1 || (outputs.isEmpty() && !check))
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
-    if (!outputs.isEmpty()) {
-        job.output = outputs.first();
-        const QString suffix = QFileInfo(job.output).suffix().toLower();
-        job.pdf = suffix == u"pdf";
-        if (!job.pdf && suffix != u"png")
-            throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(job.output)};
-    }
+    const QString output = outputs.value(0);
+    const QString suffix = QFileInfo(output).suffix().toLower();
+    const bool pdf = output.isEmpty() || suffix == u"pdf";
+    if (!pdf && suffix != u"png")
+        throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(output)};
 
-    const int maxDpi = job.pdf ? MaxDpi : MaxPngDpi;
-    job.dpi = job.pdf ? 600 : 96;
+    const int maxDpi = pdf ? MaxDpi : MaxPngDpi;
+    int dpi = pdf ? 600 : 96;
     if (parser.isSet(dpiOpt)) {
         const auto n = WholeNumber(parser.value(dpiOpt), 1, maxDpi);
         if (!n)
             throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2")
                               .arg(parser.value(dpiOpt))
                               .arg(maxDpi)};
-        job.dpi = *n;
+        dpi = *n;
     }
 
     PaymentInput input;
@@ -301,24 +268,51 @@ int Run(QGuiApplication &app)
         throw Failure{QStringLiteral("--size %1: not a whole number from 1 to 99").arg(size)};
     input.sizeText = size;
 
-    if (parser.isSet(journalOpt) && parser.isSet(valuesOpt))
+    const bool journal = parser.isSet(journalOpt);
+    const bool entry = parser.isSet(entryOpt);
+    const bool entries = parser.isSet(entriesOpt);
+    if (journal && parser.isSet(valuesOpt))
         throw Failure{QStringLiteral("--journal and --values exclude each other")};
-    if (parser.isSet(journalOpt) != parser.isSet(entryOpt))
-        throw Failure{QStringLiteral("--journal and --entry go together")};
-    if (job.check && !parser.isSet(journalOpt) && !parser.isSet(valuesOpt))
-        throw Failure{QStringLiteral("--check needs --journal and --entry, or --values")};
-    if (parser.isSet(journalOpt)) {
-        const auto entry = WholeNumber(parser.value(entryOpt), 1, JournalCapacity);
-        if (!entry)
-            throw Failure{QStringLiteral("--entry %1: not a whole number from 1 to %2")
-                              .arg(parser.value(entryOpt))
-                              .arg(JournalCapacity)};
-        ReadJournalEntry(parser.value(journalOpt), *entry, input);
-    } else if (parser.isSet(valuesOpt)) {
-        ReadValues(parser.value(valuesOpt), input);
+    if (entry && entries)
+        throw Failure{QStringLiteral("--entry and --entries exclude each other")};
+    if (journal != (entry || entries))
+        throw Failure{journal ? QStringLiteral("--journal needs --entry N or --entries LIST")
+                              : QStringLiteral("--entry and --entries need --journal FILE")};
+    if (check && !journal && !parser.isSet(valuesOpt))
+        throw Failure{QStringLiteral("--check needs --journal and --entry or --entries, or --values")};
+    QList<Page> pages;
+    if (entry) {
+        const QString n = parser.value(entryOpt);
+        if (!WholeNumber(n, 1, JournalCapacity))
+            throw Failure{
+                QStringLiteral("--entry %1: not a whole number from 1 to %2").arg(n).arg(JournalCapacity)};
+        pages = JournalPages(parser.value(journalOpt), n, parser.value(journalOpt), input);
+    } else if (entries) {
+        const QString list = parser.value(entriesOpt);
+        pages = JournalPages(parser.value(journalOpt), list, QStringLiteral("--entries ") + list, input);
+    } else {
+        if (parser.isSet(valuesOpt))
+            ReadValues(parser.value(valuesOpt), input);
+        pages << Page{QString(), input};
     }
 
-    return Produce(input, job) ? ProblemsFound : 0;
+    // The check never changes what is drawn: a page with problems is drawn as
+    // any other.
+    bool problems = false;
+    if (check)
+        for (const Page &page : pages)
+            problems |= ReportProblems(page, entries, output.isEmpty() ? stdout : stderr);
+    if (output.isEmpty())
+        return problems ? ProblemsFound : 0;
+
+    if (!pdf && pages.size() > 1)
+        throw Failure{QStringLiteral("%1: a PNG holds one form, and %2 entries were named; "
+                                     "write them to a PDF")
+                          .arg(output)
+                          .arg(pages.size())};
+    const QByteArray bytes = pdf ? RenderPdf(pages, PageOptions{dpi}) : RenderPng(pages.first(), dpi);
+    WriteAtomically(output, bytes);
+    return problems ? ProblemsFound : 0;
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Regenerate the button pictures and the program icon from their SVG sources.
+# Regenerate the button pictures and the program icons from their SVG sources.
 # Needs rsvg-convert (librsvg2-bin) and ImageMagick's convert.
 set -eu
 cd "$(dirname "$0")"
@@ -21,3 +21,9 @@ render delete.svg  delete.png  28 28
 rsvg-convert -w 32 -h 32 -o pd4sb.tmp.png pd4sb.svg
 convert pd4sb.tmp.png -colors 16 -strip PNG8:pd4sb.png
 rm -f pd4sb.tmp.png
+
+# The icon theme's sizes for the desktop's menus, in full colour.
+for size in 16 22 24 32 48 64 128 256; do
+    mkdir -p "icons/${size}x${size}"
+    render pd4sb.svg "icons/${size}x${size}/pd4sb.png" "$size" "$size"
+done

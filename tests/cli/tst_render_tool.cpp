@@ -1,5 +1,6 @@
 // pd4sb-render run as a program: what it writes, and that a failure writes nothing.
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -7,41 +8,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include "core/fields.h"
+#include "tests/support/process.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run RenderTool(const QStringList &args, const QString &cwd,
-               const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+ProcessRun RenderTool(const QStringList &args, const QString &cwd,
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(cwd);
-    p.start(QStringLiteral(PD4SB_RENDER_BIN), args);
-    Run r;
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit)
-        return r;
-    r.exitCode = p.exitCode();
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return RunProcess(QStringLiteral(PD4SB_RENDER_BIN), args, cwd, env);
 }
 
-QString PopplerText(const QString &tool, const QStringList &args)
-{
-    QProcess p;
-    p.start(tool, args);
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+QString PopplerText(const QString &tool, const QStringList &args) { return RunProcess(tool, args).out; }
 
 void Write(const QString &path, const QByteArray &bytes)
 {
@@ -72,6 +57,8 @@ const QStringList Values = {
     u"01.02.2010"_s,
 };
 
+constexpr int JournalEntries = 1000;
+
 QByteArray ValuesFile(QStringList values) { return values.join(u'\n').toUtf8() + '\n'; }
 
 // A journal file of these entries, made on consecutive days of January 2010.
@@ -82,6 +69,20 @@ QByteArray JournalFile(const QList<QStringList> &entries)
     for (qsizetype i = 0; i < entries.size(); ++i)
         text += u"%1.01.2010|"_s.arg(int(i + 1), 2, 10, QChar(u'0')) + entries.at(i).join(u'|') + u"\r\n"_s;
     return cp1251(text);
+}
+
+// A journal file of entries made from Values, entry n paid by "Сидоров n"
+// with the amount n,05; amounts[n - 1] replaces that amount when given.
+QByteArray JournalOf(int count, const QStringList &amounts = {})
+{
+    QString text;
+    for (int n = 1; n <= count; ++n) {
+        QStringList v = Values;
+        v[fields::Payer] = u"Сидоров %1"_s.arg(n);
+        v[fields::Amount] = n - 1 < amounts.size() ? amounts[n - 1] : u"%1,05"_s.arg(n);
+        text += u"01.01.2010|"_s + v.join(u'|') + u"\r\n"_s;
+    }
+    return QStringEncoder("windows-1251").encode(text);
 }
 
 QStringList DirEntries(const QString &dir)
@@ -105,6 +106,11 @@ private Q_SLOTS:
     void scriptWithoutAFontIsQuiet();
     void check_data();
     void check();
+    void batch_data();
+    void batch();
+    void batchPagesAreSinglePrints();
+    void progress_data();
+    void progress();
 };
 
 void TestRenderTool::pdfCarriesValuesInBothHalves()
@@ -115,7 +121,7 @@ void TestRenderTool::pdfCarriesValuesInBothHalves()
         QSKIP("poppler-utils are not installed");
     QTemporaryDir dir;
     Write(dir.filePath(u"values.txt"_s), ValuesFile(Values));
-    const Run r =
+    const ProcessRun r =
         RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"300"_s, u"form.pdf"_s}, dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
 
@@ -147,7 +153,7 @@ void TestRenderTool::journalEntry()
     QStringList second = Values;
     second[fields::Payer] = u"Петрова Анна Сергеевна"_s;
     Write(dir.filePath(u"vrelok.base"_s), JournalFile({Values, second}));
-    const Run r =
+    const ProcessRun r =
         RenderTool({u"--journal"_s, u"vrelok.base"_s, u"--entry"_s, u"2"_s, u"out.pdf"_s}, dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QString text = PopplerText(pdftotext, {u"-raw"_s, dir.filePath(u"out.pdf"_s), u"-"_s});
@@ -168,7 +174,7 @@ void TestRenderTool::pngSize()
     QFETCH(QStringList, dpi);
     QFETCH(QSize, size);
     QTemporaryDir dir;
-    const Run r = RenderTool(dpi + QStringList{u"--no-logo"_s, u"empty.png"_s}, dir.path());
+    const ProcessRun r = RenderTool(dpi + QStringList{u"--no-logo"_s, u"empty.png"_s}, dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
     const QImage img(dir.filePath(u"empty.png"_s));
     QCOMPARE(img.size(), size);
@@ -217,6 +223,24 @@ void TestRenderTool::failuresWriteNothing_data()
     row("check with no values", {u"--check"_s}, u"out.pdf"_s, u"--check"_s);
     row("check and a malformed amount", {u"--check"_s, u"--values"_s, u"bad.txt"_s}, u"out.png"_s,
         u"16\tСумма (руб,коп)\tНеверный формат суммы\n"_s);
+    row("batch: malformed amount names its entry", {u"--journal"_s, u"bad.base"_s, u"--entries"_s, u"all"_s},
+        u"out.pdf"_s, u"entry 3: Неверный формат суммы (amount \"1.5\")"_s);
+    row("batch: malformed amount, entries out of order",
+        {u"--journal"_s, u"bad.base"_s, u"--entries"_s, u"4,3,1"_s}, u"out.pdf"_s, u"entry 3: Неверный"_s);
+    row("batch: missing entry", {u"--journal"_s, u"j.base"_s, u"--entries"_s, u"1-5"_s}, u"out.pdf"_s,
+        u"no entry 3, the journal holds 2"_s);
+    row("batch: not a list", {u"--journal"_s, u"j.base"_s, u"--entries"_s, u"1;2"_s}, u"out.pdf"_s,
+        u"--entries 1;2"_s);
+    row("batch: empty journal", {u"--journal"_s, u"empty.base"_s, u"--entries"_s, u"all"_s}, u"out.pdf"_s,
+        u"no entries"_s);
+    row("batch: missing journal", {u"--journal"_s, u"none.base"_s, u"--entries"_s, u"all"_s}, u"out.pdf"_s,
+        u"none.base"_s);
+    row("batch: entry and entries",
+        {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"1"_s, u"--entries"_s, u"all"_s}, u"out.pdf"_s,
+        u"--entries"_s);
+    row("batch: entries without journal", {u"--entries"_s, u"all"_s}, u"out.pdf"_s, u"--journal"_s);
+    row("batch: many entries into a PNG", {u"--journal"_s, u"j.base"_s, u"--entries"_s, u"all"_s},
+        u"out.png"_s, u"a PNG holds one form"_s);
 }
 
 void TestRenderTool::failuresWriteNothing()
@@ -233,10 +257,12 @@ void TestRenderTool::failuresWriteNothing()
     Write(dir.filePath(u"long.txt"_s), ValuesFile(Values + QStringList{u"extra"_s}));
     Write(dir.filePath(u"latin1.txt"_s), QByteArray("Caf\xe9\n"));
     Write(dir.filePath(u"j.base"_s), QByteArray("01.01.2010|a\r\n02.01.2010|b\r\n"));
+    Write(dir.filePath(u"bad.base"_s), JournalOf(4, {u"1"_s, u"2"_s, u"1.5"_s, u"4"_s}));
+    Write(dir.filePath(u"empty.base"_s), QByteArray());
     QVERIFY(QDir(d).mkdir(u"sub"_s));
     const QStringList before = DirEntries(d);
 
-    const Run r = RenderTool(args + QStringList{output}, d);
+    const ProcessRun r = RenderTool(args + QStringList{output}, d);
     QVERIFY(r.exitCode > 0);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(DirEntries(d), before); // no output, no temporary file left
@@ -254,10 +280,10 @@ void TestRenderTool::failuresWriteNothing()
 void TestRenderTool::help()
 {
     QTemporaryDir dir;
-    const Run r = RenderTool({u"--help"_s}, dir.path());
+    const ProcessRun r = RenderTool({u"--help"_s}, dir.path());
     QCOMPARE(r.exitCode, 0);
-    for (const char *opt :
-         {"--journal", "--entry", "--values", "--font", "--size", "--no-logo", "--dpi", "OUTPUT"})
+    for (const char *opt : {"--journal", "--entry", "--entries", "--values", "--font", "--size", "--no-logo",
+                            "--dpi", "OUTPUT"})
         QVERIFY2(r.out.contains(QLatin1String(opt)), opt);
     QVERIFY(DirEntries(dir.path()).isEmpty());
 }
@@ -273,7 +299,7 @@ void TestRenderTool::scriptWithoutAFontIsQuiet()
     // Any warning at all would end the tool here, with the message already out.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"QT_FATAL_WARNINGS"_s);
-    const Run r = RenderTool({u"--values"_s, u"values.txt"_s, u"form.png"_s}, dir.path(), env);
+    const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"form.png"_s}, dir.path(), env);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     QVERIFY(!QImage(dir.filePath(u"form.png"_s)).isNull());
@@ -321,7 +347,7 @@ void TestRenderTool::check()
     Write(dir.filePath(u"j.base"_s), JournalFile({Values, second}));
     const QStringList before = DirEntries(d);
 
-    const Run r = RenderTool(
+    const ProcessRun r = RenderTool(
         QStringList{u"--check"_s} + args + (output.isEmpty() ? QStringList() : QStringList{output}), d);
     QCOMPARE(r.exitCode, status);
     if (output.isEmpty()) {
@@ -334,7 +360,7 @@ void TestRenderTool::check()
     // With a picture: the problems on stderr, and the form drawn as it is without the check.
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err, problems);
-    const Run plain = RenderTool(args + QStringList{u"plain-"_s + output}, d);
+    const ProcessRun plain = RenderTool(args + QStringList{u"plain-"_s + output}, d);
     QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
     if (output.endsWith(u".png"_s)) {
         QCOMPARE(QImage(dir.filePath(output)), QImage(dir.filePath(u"plain-"_s + output)));
@@ -352,6 +378,170 @@ void TestRenderTool::check()
     const QImage drawn(dir.filePath(output + u"-page.png"_s));
     QVERIFY(!drawn.isNull());
     QCOMPARE(drawn, QImage(dir.filePath(u"plain-"_s + output + u"-page.png"_s)));
+}
+
+void TestRenderTool::batch_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QList<int>>("pages");
+    QTest::newRow("all") << u"all"_s << QList<int>{1, 2, 3, 4};
+    QTest::newRow("ranges and single entries in the order given") << u"3-4,1"_s << QList<int>{3, 4, 1};
+    QTest::newRow("backward") << u"4-2"_s << QList<int>{4, 3, 2};
+    QTest::newRow("an entry twice") << u"2,2"_s << QList<int>{2, 2};
+    QTest::newRow("one entry") << u"3"_s << QList<int>{3};
+}
+
+void TestRenderTool::batch()
+{
+    QFETCH(QString, list);
+    QFETCH(QList<int>, pages);
+    const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
+    const QString pdfinfo = QStandardPaths::findExecutable(u"pdfinfo"_s);
+    if (pdftotext.isEmpty() || pdfinfo.isEmpty())
+        QSKIP("poppler-utils are not installed");
+    QTemporaryDir dir;
+    Write(dir.filePath(u"vrelok.base"_s), JournalOf(4));
+    const ProcessRun r = RenderTool(
+        {u"--journal"_s, u"vrelok.base"_s, u"--entries"_s, list, u"--dpi"_s, u"150"_s, u"out.pdf"_s},
+        dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QString()); // no progress when standard error is not a terminal
+
+    const QString pdf = dir.filePath(u"out.pdf"_s);
+    const QString info = PopplerText(pdfinfo, {pdf});
+    QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+%1\\n"_s.arg(pages.size()))), qPrintable(info));
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        const QString page = QString::number(i + 1);
+        const QString text = PopplerText(pdftotext, {u"-raw"_s, u"-f"_s, page, u"-l"_s, page, pdf, u"-"_s});
+        const int n = pages[i];
+        // The entry's payer and amount in both halves, and no other entry's.
+        QVERIFY2(text.count(u"Сидоров %1\n"_s.arg(n)) == 2, qPrintable(page + u":\n"_s + text));
+        QVERIFY2(text.count(u"Сидоров"_s) == 2, qPrintable(page + u":\n"_s + text));
+        QVERIFY2(text.count(QRegularExpression(u"\\b%1\\b.*\\b05\\b"_s.arg(n))) == 2,
+                 qPrintable(page + u":\n"_s + text));
+        QCOMPARE(text.count(u"Tarvel"_s), 1);
+    }
+}
+
+// Each page of a batch is the page that a single entry gives, pixel for pixel.
+void TestRenderTool::batchPagesAreSinglePrints()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    if (pdftoppm.isEmpty())
+        QSKIP("poppler-utils are not installed");
+    QTemporaryDir dir;
+    Write(dir.filePath(u"vrelok.base"_s), JournalOf(3));
+    const QStringList common = {u"--journal"_s, u"vrelok.base"_s, u"--dpi"_s, u"300"_s, u"--size"_s, u"12"_s};
+    ProcessRun r = RenderTool(common + QStringList{u"--entries"_s, u"3,1,2"_s, u"batch.pdf"_s}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const auto pageImage = [&](const QString &pdf, int page) {
+        const QString prefix = dir.filePath(u"page"_s);
+        QProcess p;
+        p.start(pdftoppm, {u"-r"_s, u"60"_s, u"-png"_s, u"-singlefile"_s, u"-f"_s, QString::number(page),
+                           u"-l"_s, QString::number(page), dir.filePath(pdf), prefix});
+        p.waitForFinished(60000);
+        QImage image(prefix + u".png"_s);
+        QFile::remove(prefix + u".png"_s);
+        return image;
+    };
+    const QList<int> order = {3, 1, 2};
+    for (int page = 1; page <= 3; ++page) {
+        const QString single = u"entry%1.pdf"_s.arg(order[page - 1]);
+        r = RenderTool(common + QStringList{u"--entry"_s, QString::number(order[page - 1]), single},
+                       dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QImage fromBatch = pageImage(u"batch.pdf"_s, page);
+        QVERIFY(!fromBatch.isNull());
+        QCOMPARE(fromBatch, pageImage(single, 1));
+    }
+}
+
+void TestRenderTool::progress_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<int>("total");
+    QTest::addColumn<bool>("shown");
+    const QString longBatch = u"all,all,all"_s;
+    QTest::newRow("terminal, long batch") << true << longBatch << 3 * JournalEntries << true;
+    QTest::newRow("pipe, long batch") << false << longBatch << 3 * JournalEntries << false;
+    QTest::newRow("terminal, one page") << true << u"1"_s << 1 << false;
+}
+
+// Standard error on a real terminal: a pseudo-terminal whose other end the
+// test reads.
+void TestRenderTool::progress()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QString, list);
+    QFETCH(bool, shown);
+    QFETCH(int, total);
+    QTemporaryDir dir;
+    Write(dir.filePath(u"vrelok.base"_s), JournalOf(JournalEntries));
+
+    int master = -1;
+    int slave = -1;
+    if (terminal) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        slave = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+        QVERIFY(slave >= 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    const auto closeTerminal = qScopeGuard([&] {
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+    });
+    QByteArray screen;
+    const auto readScreen = [&] {
+        char buf[4096];
+        ssize_t n;
+        while (master >= 0 && (n = ::read(master, buf, sizeof buf)) > 0)
+            screen.append(buf, n);
+    };
+
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    if (terminal)
+        p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+    QElapsedTimer clock;
+    clock.start();
+    p.start(QStringLiteral(PD4SB_RENDER_BIN),
+            {u"--journal"_s, u"vrelok.base"_s, u"--entries"_s, list, u"--dpi"_s, u"2400"_s, u"out.pdf"_s});
+    QVERIFY(p.waitForStarted());
+    if (slave >= 0) {
+        ::close(slave);
+        slave = -1;
+    }
+    while (!p.waitForFinished(100))
+        readScreen();
+    readScreen();
+    const qint64 ms = clock.elapsed();
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
+    const QByteArray err = terminal ? screen : p.readAllStandardError();
+    if (!shown) {
+        QCOMPARE(err, QByteArray());
+        return;
+    }
+    // The batch itself must outlast the quiet second; start-up and the
+    // journal's read take a share of the time measured here.
+    if (ms < 2500)
+        QSKIP("the batch ran too quickly here to show its progress");
+    const QString text = QString::fromUtf8(err).replace(u"\r\n"_s, u"\n"_s);
+    const QRegularExpression line(u"^(\rentry (\\d+) of %1)+\n$"_s.arg(total));
+    QVERIFY2(line.match(text).hasMatch(), qPrintable(text));
+    QVERIFY2(text.endsWith(u"\rentry %1 of %1\n"_s.arg(total)), qPrintable(text));
+    int last = 0;
+    auto it = QRegularExpression(u"entry (\\d+) of"_s).globalMatch(text);
+    while (it.hasNext()) {
+        const int n = it.next().captured(1).toInt();
+        QVERIFY2(n > last, qPrintable(text));
+        last = n;
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

@@ -1,4 +1,5 @@
-// Start-up state, the tool panel, the About box and the default date.
+// Start-up state, the tool panel, the About box, the default date and the
+// language of Qt's own dialogs.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -7,6 +8,9 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRawFont>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
