@@ -13,6 +13,7 @@
 #include "render/page.h"
 #include "render/proc.h"
 #include "render/qpaintercanvas.h"
+#include "tests/support/fakedialogs.h"
 #include "tests/support/recordingcanvas.h"
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
@@ -76,32 +77,18 @@ public:
     }
 };
 
-// Swallows the program's message boxes.
-class SilentDialogs : public Dialogs {
-public:
-    SilentDialogs() { setDialogs(this); }
-    ~SilentDialogs() override { setDialogs(nullptr); }
-    QStringList seen;
-    void Message(const QString &text) override { seen << text; }
-    bool Ask(const QString &text, AskKind) override
-    {
-        seen << text;
-        return false;
-    }
-    void Error(const QString &text) override { seen << text; }
-};
-
 void BM_PrintedPage(benchmark::State &state)
 {
-    SilentDialogs dialogs;
+    FakeDialogs dialogs; // swallows the program's message boxes
     CreateWindows();
     FillGrid();
     PdfSetup setup;
     Form1->PrintDialog1 = &setup;
     for (auto _ : state)
         Form1->bprintClick();
-    if (!dialogs.seen.isEmpty())
-        state.SkipWithError(dialogs.seen.first().toStdString().c_str());
+    const QStringList seen = dialogs.messages + dialogs.questions + dialogs.errors;
+    if (!seen.isEmpty())
+        state.SkipWithError(seen.first().toStdString().c_str());
     state.counters["bytes"] = double(QFileInfo(QStringLiteral("page.pdf")).size());
     DestroyWindows();
 }

@@ -1,7 +1,11 @@
 #include "core/journalfile.h"
 
+#include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -70,27 +74,30 @@ QString DecodeCodePage(QByteArrayView bytes)
     return text;
 }
 
-// Writes a value at out as the journal keeps it, sanitised as SanitizeValue
-// does and encoded in the same pass; out has room for value.size() bytes.
+// Writes a value at out as the journal keeps it, encoded in the same pass;
+// out has room for value.size() bytes. Only "|" and a line feed (with a CR
+// before it) are changed: nothing else can split a field or a line, and
+// everything else a loaded value holds goes back as it came.
 // Returns the end.
 char *EncodeValue(QStringView value, char *out)
 {
     static const std::array<unsigned char, 0x10000> bytes = [] {
         std::array<unsigned char, 0x10000> t = Tables().fromUnicode;
         t[u'|'] = Tables().fromUnicode[BrokenBar];
-        for (int c = 0; c < 0x10000; ++c)
-            if (IsLineBreak(char16_t(c)))
-                t[size_t(c)] = ' ';
+        t[u'\n'] = ' ';
         return t;
     }();
     const char16_t *c = value.utf16();
     const char16_t *const end = c + value.size();
     while (c != end) {
         const char16_t u = *c++;
+        if (u == u'\r' && c != end && *c == u'\n') { // one break, one space
+            *out++ = ' ';
+            ++c;
+            continue;
+        }
         *out++ = char(bytes[u]);
-        if (c != end
-            && ((u == u'\r' && *c == u'\n')                                   // one break, one space
-                || (QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)))) // one "?"
+        if (c != end && QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)) // one "?"
             ++c;
     }
     return out;
@@ -108,8 +115,6 @@ void NoteNotTaken(JournalLoadResult &r, int lineNo)
         r.firstLineNotTaken = lineNo;
 }
 
-QString QuotedName(const QString &path) { return QStringLiteral("«%1»").arg(QFileInfo(path).fileName()); }
-
 // Something other than a file in the journal's place: a directory, a pipe
 // (whose opening would wait for a writer for ever), a device.
 bool NotAFile(const QFileInfo &info) { return info.exists() && !info.isFile(); }
@@ -117,7 +122,7 @@ bool NotAFile(const QFileInfo &info) { return info.exists() && !info.isFile(); }
 QString NotAFileText(const QString &path, const QString &what)
 {
     return QStringLiteral("%1 — не обычный файл, а каталог или особый файл: журнал %2.")
-        .arg(QuotedName(path), what);
+        .arg(QuotedFileName(path), what);
 }
 
 JournalLoadResult LoadFailed(JournalTable &table, const QString &error)
@@ -133,14 +138,14 @@ JournalLoadResult TooLarge(JournalTable &table, const QString &path, qint64 size
     constexpr qint64 MiB = 1024 * 1024;
     return LoadFailed(table, QStringLiteral("Файл журнала %1 слишком велик: %2 МБ, а журнал "
                                             "бывает не больше %3 МБ. Журнал начат пустым.")
-                                 .arg(QuotedName(path))
+                                 .arg(QuotedFileName(path))
                                  .arg((size + MiB - 1) / MiB)
                                  .arg(JournalFileLimit / MiB));
 }
 
-// Keeps the file under the first free backup name. Copying leaves the file
-// in place until the save replaces it; renaming is the way out for a file
-// that cannot be read. Returns the backup's path, or empty with *error set.
+// Keeps a checked copy of the file under the first free backup name; the
+// file itself stays where it is, whatever happens. Returns the backup's
+// path, or empty with *error set.
 QString KeepBackup(const QString &path, QString *error)
 {
     for (int i = 0; i < 1000; ++i) {
@@ -149,20 +154,59 @@ QString KeepBackup(const QString &path, QString *error)
         const QFileInfo target(name);
         if (target.exists() || target.isSymLink())
             continue;
-        QFile file(path);
-        if (file.copy(name))
+        const SaveOutcome copied = CopyAtomically(path, name);
+        if (copied.ok)
             return name;
-        QFile again(path);
-        if (again.rename(name))
-            return name;
-        *error = again.errorString();
+        *error = copied.errorString;
         return {};
     }
-    *error = QStringLiteral("Too many backup files");
+    *error = QStringLiteral("Слишком много резервных копий");
     return {};
 }
 
+JournalSaveResult SaveBytes(const QByteArray &bytes, const QString &path,
+                            const JournalWriterFactory &openWriter)
+{
+    JournalSaveResult r;
+    const bool notAFile = NotAFile(QFileInfo(path));
+    if (bytes.isEmpty()) {
+        if (!notAFile)
+            QFile::remove(path); // a file left behind is only loaded again
+        r.ok = true;
+        return r;
+    }
+    if (notAFile) {
+        r.errorString = NotAFileText(path, QStringLiteral("в него не записан"));
+        return r;
+    }
+    const SaveOutcome saved = SaveAtomically(path, bytes, openWriter);
+    r.ok = saved.ok;
+    r.errorString = saved.errorString;
+    return r;
+}
+
+QtMessageHandler PreviousHandler = nullptr;
+
+void DropLostLockNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("Could not remove our own lock file")))
+        return;
+    PreviousHandler(type, context, message);
+}
+
+// A lock for a journal whose folder takes no lock file: in the temporary
+// folder, named after the journal's full path, so that every program on
+// this journal finds the same one.
+QString LockPathOutside(const QString &path)
+{
+    const QByteArray where = QFile::encodeName(QFileInfo(path).absoluteFilePath());
+    const QByteArray hash = QCryptographicHash::hash(where, QCryptographicHash::Sha1).toHex().left(16);
+    return QDir::temp().filePath(QStringLiteral("vrelok-%1.lock").arg(QString::fromLatin1(hash)));
+}
+
 } // namespace
+
+QString QuotedFileName(const QString &path) { return QStringLiteral("«%1»").arg(QFileInfo(path).fileName()); }
 
 QString SanitizeValue(const QString &value)
 {
@@ -333,37 +377,75 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
 JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
                               const JournalWriterFactory &openWriter)
 {
-    JournalSaveResult r;
-    const bool notAFile = NotAFile(QFileInfo(path));
-    if (EntryCount(table) == 0) {
-        if (!notAFile)
-            QFile::remove(path); // a file left behind is only loaded again
-        r.ok = true;
-        return r;
-    }
-    if (notAFile) {
-        r.errorString = NotAFileText(path, QStringLiteral("в него не записан"));
-        return r;
-    }
-
-    const SaveOutcome saved = SaveAtomically(path, SerializeJournal(table), openWriter);
-    r.ok = saved.ok;
-    r.errorString = saved.errorString;
-    return r;
+    return SaveBytes(SerializeJournal(table), path, openWriter);
 }
 
 JournalFile::JournalFile(QString path) : m_path(std::move(path)) {}
+
+JournalFile::~JournalFile()
+{
+    // A lock file that went with a deleted folder cannot be removed, and
+    // QLockFile says so on the console; nothing is left to clean up then.
+    if (m_lock && m_lock->isLocked() && !QFileInfo::exists(m_lockPath)) {
+        PreviousHandler = qInstallMessageHandler(DropLostLockNotice);
+        m_lock.reset();
+        qInstallMessageHandler(PreviousHandler);
+    }
+}
+
+bool JournalFile::lock()
+{
+    // Only a lock whose process is gone is stale: a running program may
+    // keep its journal for days.
+    auto take = [this](const QString &lockPath) {
+        m_lockPath = lockPath;
+        m_lock = std::make_unique<QLockFile>(lockPath);
+        m_lock->setStaleLockTime(0);
+        m_lock->tryLock(0);
+    };
+    take(m_path + QStringLiteral(".lock"));
+    if (m_lock->error() != QLockFile::NoError && m_lock->error() != QLockFile::LockFailedError)
+        take(LockPathOutside(m_path));
+    // A lock that cannot be made anywhere leaves nobody to wait for.
+    m_readOnly = m_lock->error() == QLockFile::LockFailedError;
+    return !m_readOnly;
+}
 
 JournalLoadResult JournalFile::load(JournalTable &table)
 {
     JournalLoadResult r = LoadJournal(m_path, table, m_openReader);
     m_loadFailed = r.failed;
     m_backupPending = r.failed || r.linesNotTaken > 0;
+    m_written = SerializeJournal(table);
     return r;
+}
+
+bool JournalFile::unwritten(const JournalTable &table) const { return SerializeJournal(table) != m_written; }
+
+int JournalFile::unwrittenEntries(const JournalTable &table) const
+{
+    // A value never holds a line feed: the lines are cut on it.
+    QHash<QByteArray, int> inFile;
+    for (const QByteArray &line : m_written.split('\n'))
+        ++inFile[line];
+    int missing = 0;
+    for (const QByteArray &line : SerializeJournal(table).split('\n')) {
+        auto it = inFile.find(line);
+        if (it == inFile.end() || it.value() == 0)
+            ++missing;
+        else
+            --it.value();
+    }
+    return missing;
 }
 
 JournalSaveResult JournalFile::save(const JournalTable &table)
 {
+    if (m_readOnly) {
+        JournalSaveResult r;
+        r.errorString = JournalBusyText(m_path);
+        return r;
+    }
     QString backupPath;
     QString backupMessage;
     const QFileInfo info(m_path);
@@ -373,8 +455,9 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
         backupPath = KeepBackup(m_path, &error);
         if (backupPath.isEmpty()) {
             JournalSaveResult r;
-            r.errorString = QStringLiteral("Не удалось сохранить копию файла журнала %1: %2")
-                                .arg(QuotedName(m_path), error);
+            r.errorString = QStringLiteral("Не удалось сохранить копию файла журнала %1: %2. "
+                                           "Журнал не записан, чтобы файл остался как был.")
+                                .arg(QuotedFileName(m_path), error);
             return r;
         }
         m_backupPending = false;
@@ -383,13 +466,23 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
                                              "Чтобы его содержимое не пропало, он сохранён под именем %2.")
                             : QStringLiteral("Не все строки файла журнала %1 поместились в журнал. "
                                              "Прежний файл сохранён под именем %2.");
-        backupMessage = backupMessage.arg(QuotedName(m_path), QuotedName(backupPath));
+        backupMessage = backupMessage.arg(QuotedFileName(m_path), QuotedFileName(backupPath));
     }
 
-    JournalSaveResult r = SaveJournal(table, m_path, m_openWriter);
+    const QByteArray bytes = SerializeJournal(table);
+    JournalSaveResult r = SaveBytes(bytes, m_path, m_openWriter);
+    if (r.ok)
+        m_written = bytes;
     r.backupPath = backupPath;
     r.backupMessage = backupMessage;
     return r;
+}
+
+QString JournalBusyText(const QString &path)
+{
+    return QStringLiteral("Журнал %1 открыт в другом окне программы. Здесь его можно только "
+                          "просматривать: сохранять и удалять записи можно в том окне.")
+        .arg(QuotedFileName(path));
 }
 
 QString JournalLoadWarning(const JournalLoadResult &result, const QString &path)
@@ -398,7 +491,7 @@ QString JournalLoadWarning(const JournalLoadResult &result, const QString &path)
         return {};
     QString text =
         QStringLiteral("Не все строки файла журнала %1 приняты в журнал (первая из них — строка %2).")
-            .arg(QuotedName(path))
+            .arg(QuotedFileName(path))
             .arg(result.firstLineNotTaken);
     if (result.linesPastCapacity > 0)
         text += QStringLiteral("\nСтрок сверх %1 записей: %2.")
@@ -407,6 +500,6 @@ QString JournalLoadWarning(const JournalLoadResult &result, const QString &path)
     if (result.linesTooManyFields > 0)
         text += QStringLiteral("\nСтрок с лишними полями (лишние поля отброшены): %1.")
                     .arg(result.linesTooManyFields);
-    text += QStringLiteral("\nПри закрытии программы прежний файл будет сохранён под другим именем.");
+    text += QStringLiteral("\nПрежний файл будет сохранён под другим именем, когда журнал будет записан.");
     return text;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The journal file: one line per entry, fields joined by "|", lines ended by
-// CR LF, text in Windows-1251. The format has no escapes, so values are kept
-// free of "|" and line breaks before they reach it.
+// CR LF, text in Windows-1251. The format has no escapes: the grid keeps
+// "|" and line breaks out of what is typed (SanitizeValue), and the writer
+// guards the file against the rest.
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <memory>
+
+class QLockFile;
 
 #include "core/atomicsave.h"
 #include "core/journal.h"
@@ -41,15 +44,15 @@ struct JournalLoadResult {
 
 struct JournalSaveResult {
     bool ok = false;
-    QString errorString; // the system's text, when !ok
+    QString errorString; // the reason in plain words with the system's text, when !ok
     // Set when the save first kept the previous file under another name.
     QString backupPath;
     QString backupMessage; // a text for the user, empty without a backup
 };
 
-// Makes a value safe for the file: line breaks become a space (CR LF one
-// space), "|" becomes the look-alike "¦" (byte A6 in Windows-1251).
-// Values holding neither come back unchanged.
+// What the grid makes of typed or pasted text: line breaks become a space
+// (CR LF one space), "|" becomes the look-alike "¦" (byte A6 in
+// Windows-1251). Values holding neither come back unchanged.
 QString SanitizeValue(const QString &value);
 
 // Marks all slots free, then fills slots 0, 1, ... from the lines of the file.
@@ -58,7 +61,9 @@ QString SanitizeValue(const QString &value);
 JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table);
 
 // The file's bytes for the used slots; empty for an empty journal. Every
-// string goes through SanitizeValue; a character that Windows-1251 lacks
+// string is written as it is, so that what was loaded goes back byte for
+// byte, but for what would break a line or a field: "|" becomes "¦", a line
+// feed (with a CR before it) a space. A character that Windows-1251 lacks
 // becomes "?".
 QByteArray SerializeJournal(const JournalTable &table);
 
@@ -80,18 +85,40 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
 JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
                               const JournalWriterFactory &openWriter = {});
 
-// The journal file of one run. It remembers how the load went: when the load
-// failed or could not take every line, the first save keeps the previous file
-// under a backup name beside it ("vrelok.base.bak", or "vrelok.base.bak.1",
-// ".bak.2", ... when that exists) before replacing or deleting it. It copies
-// the file, or renames it when the copy fails (an unreadable file).
+// The journal file of one run.
+//
+// One journal, one writer: lock() takes a lock file beside the journal
+// ("vrelok.base.lock"; in the temporary folder when the journal's folder
+// takes no new files) for the whole run. A lock left by a process that is
+// gone is taken over. While another running program holds it, this run's
+// journal is read-only: every save is refused with JournalBusyText.
+//
+// It remembers how the load went: when the load failed or could not take
+// every line, the first save keeps the previous file under a backup name
+// beside it ("vrelok.base.bak", or "vrelok.base.bak.1", ".bak.2", ... when
+// that exists) before replacing or deleting it. The backup is a checked copy;
+// when it cannot be made the save is refused and the file stays as it is.
+//
+// It also remembers what the file holds, as this run last read or wrote it,
+// so that the close writes only what is still unwritten.
 class JournalFile {
 public:
     explicit JournalFile(QString path = JournalFileName);
+    ~JournalFile();
+
+    // False when another running program holds the journal: this run then
+    // only reads it.
+    bool lock();
+    bool readOnly() const { return m_readOnly; }
 
     JournalLoadResult load(JournalTable &table);
     // Leaves the table alone; on failure the caller keeps it and may retry.
     JournalSaveResult save(const JournalTable &table);
+
+    // The table differs from what the file holds.
+    bool unwritten(const JournalTable &table) const;
+    // Entries of the table that the file lacks: what quitting now would lose.
+    int unwrittenEntries(const JournalTable &table) const;
 
     const QString &path() const { return m_path; }
     // The next save will first keep the previous file under a backup name.
@@ -104,9 +131,19 @@ private:
     QString m_path;
     bool m_backupPending = false;
     bool m_loadFailed = false;
+    bool m_readOnly = false;
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_lockPath;
+    QByteArray m_written;
     JournalReaderFactory m_openReader;
     JournalWriterFactory m_openWriter;
 };
+
+// A file's name as texts for the user give it: «vrelok.base».
+QString QuotedFileName(const QString &path);
+
+// Why a save or delete is refused while another program holds the journal.
+QString JournalBusyText(const QString &path = JournalFileName);
 
 // A text for the user about lines the load could not take; empty when it took all.
 QString JournalLoadWarning(const JournalLoadResult &result, const QString &path = JournalFileName);

@@ -20,6 +20,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(python3-stdnum)
   # The package installed and checked as a user and a distribution would.
   packages+=("${package_tools[@]}" lintian desktop-file-utils appstream man-db libglib2.0-bin)
+  # The journal tests: strace sees the folder synced after a save.
+  packages+=(strace)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
   packages+=(clang libclang-rt-14-dev llvm)
 fi

@@ -1,9 +1,11 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 
 #include "ui/globals.h"
@@ -97,6 +99,38 @@ public:
         QMessageBox box(QMessageBox::Critical, ApplicationTitle, forDisplay(text), QMessageBox::Ok,
                         QApplication::activeWindow());
         execBox(box);
+    }
+    FailedCloseChoice AskFailedClose(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Warning, ApplicationTitle, forDisplay(text), QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        QPushButton *retry = box.addButton(QStringLiteral("Повторить"), QMessageBox::AcceptRole);
+        QPushButton *elsewhere =
+            box.addButton(QStringLiteral("Сохранить в другой файл…"), QMessageBox::ActionRole);
+        QPushButton *quit =
+            box.addButton(QStringLiteral("Выйти без сохранения"), QMessageBox::DestructiveRole);
+        QPushButton *stay = box.addButton(QStringLiteral("Отмена"), QMessageBox::RejectRole);
+        box.setDefaultButton(retry);
+        box.setEscapeButton(stay);
+        box.exec();
+        if (box.clickedButton() == retry)
+            return FailedCloseChoice::Retry;
+        if (box.clickedButton() == elsewhere)
+            return FailedCloseChoice::SaveElsewhere;
+        if (box.clickedButton() == quit)
+            return FailedCloseChoice::Quit;
+        return FailedCloseChoice::Stay;
+    }
+    QString AskSaveFileName(const QString &caption, const QString &suggested) override
+    {
+        QFileDialog dialog(QApplication::activeWindow(), caption);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setNameFilters({QStringLiteral("Журнал (*.base)"), QStringLiteral("Все файлы (*)")});
+        dialog.selectFile(suggested);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
     }
 };
 

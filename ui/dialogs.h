@@ -9,6 +9,14 @@ class QWidget;
 
 enum class AskKind { Information, Confirmation };
 
+// What to do when the close could not write the journal.
+enum class FailedCloseChoice {
+    Retry,         // write to the journal's file again
+    SaveElsewhere, // write the journal to another file
+    Quit,          // quit without saving, once confirmed
+    Stay,          // back to the program, the window stays open
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -18,6 +26,10 @@ public:
     virtual bool Ask(const QString &text, AskKind kind) = 0;
     // The standard error box with the system's text.
     virtual void Error(const QString &text) = 0;
+    // The box that offers the ways out of a close that could not write.
+    virtual FailedCloseChoice AskFailedClose(const QString &text) = 0;
+    // The standard dialog that chooses a file to write; empty when cancelled.
+    virtual QString AskSaveFileName(const QString &caption, const QString &suggested) = 0;
 };
 
 // The implementation in use; the real boxes unless a test installed its own.

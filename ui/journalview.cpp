@@ -1,10 +1,13 @@
-// The journal's file at start and close, and the journal view with its commands.
+// The journal's file at start, at every change and at close, and the journal
+// view with its commands.
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFontComboBox>
 #include <QToolButton>
 
+#include "core/atomicsave.h"
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journal.h"
@@ -20,10 +23,31 @@ namespace {
 constexpr unsigned JournalOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine
                                     | StringGrid::VertLine | StringGrid::HorzLine | StringGrid::RowSelect;
 
+// The journal was not written to the file, and why.
+QString NotWritten(const QString &path, const QString &reason)
+{
+    return JoinLines({QStringLiteral("Журнал не записан в файл %1:").arg(QuotedFileName(path)), reason});
+}
+
+// The question before quitting with unwritten changes: how many saved
+// payments go with them.
+QString QuitWithoutSavingText(int lostEntries)
+{
+    const QString loss =
+        lostEntries > 0
+            ? QStringLiteral("Сохранённые платежи, не записанные в файл, будут потеряны: %1.")
+                  .arg(lostEntries)
+            : QStringLiteral("Удаление записей не записано в файл: удалённые записи вернутся в журнал "
+                             "при следующем запуске.");
+    return JoinLines({loss, QStringLiteral("Выйти без сохранения?")});
+}
+
 } // namespace
 
 void TForm1::LtoF()
 {
+    if (!m_journalFile.lock())
+        dialogs().Message(JournalBusyText(m_journalFile.path()));
     const JournalLoadResult r = m_journalFile.load(Journal);
     if (r.failed) {
         dialogs().Error(r.errorString);
@@ -34,19 +58,68 @@ void TForm1::LtoF()
         dialogs().Message(warning);
 }
 
-bool TForm1::StoF()
+JournalSaveResult TForm1::StoF()
 {
     const JournalSaveResult r = m_journalFile.save(Journal);
-    if (!r.ok) {
-        dialogs().Error(r.errorString);
-        return false;
-    }
+    // A backup kept on the way is told even when the write after it failed.
     if (!r.backupMessage.isEmpty())
         dialogs().Message(r.backupMessage);
-    return true;
+    return r;
 }
 
-bool TForm1::FormClose() { return StoF(); }
+void TForm1::WriteJournalNow()
+{
+    const JournalSaveResult r = StoF();
+    if (r.ok)
+        return;
+    // The change stays in memory, shown in the journal view; the next change
+    // or the close writes it again, and the close offers the ways out.
+    dialogs().Error(
+        JoinLines({NotWritten(m_journalFile.path(), r.errorString), QString(),
+                   QStringLiteral("Изменение осталось в журнале программы. Оно будет записано "
+                                  "при следующем изменении журнала или при закрытии программы.")}));
+}
+
+bool TForm1::FormClose()
+{
+    // A read-only journal never changes, so it is never written here.
+    if (!m_journalFile.unwritten(Journal))
+        return true;
+    JournalSaveResult r = StoF();
+    QString failure = NotWritten(m_journalFile.path(), r.errorString);
+    while (!r.ok) {
+        const QString text = JoinLines(
+            {failure, QString(),
+             QStringLiteral(
+                 "Можно повторить запись, сохранить журнал в другой файл или выйти без сохранения.")});
+        switch (dialogs().AskFailedClose(text)) {
+        case FailedCloseChoice::Retry:
+            r = StoF();
+            failure = NotWritten(m_journalFile.path(), r.errorString);
+            break;
+        case FailedCloseChoice::SaveElsewhere: {
+            const QString other = dialogs().AskSaveFileName(QStringLiteral("Сохранить журнал в другой файл"),
+                                                            QDir::home().filePath(JournalFileName));
+            if (other.isEmpty())
+                break;
+            // The same bytes as the journal's own file, to be started on later.
+            const SaveOutcome saved = SaveAtomically(other, SerializeJournal(Journal));
+            if (saved.ok)
+                return true;
+            failure = NotWritten(other, saved.errorString);
+            break;
+        }
+        case FailedCloseChoice::Quit:
+            if (dialogs().Ask(QuitWithoutSavingText(m_journalFile.unwrittenEntries(Journal)),
+                              AskKind::Confirmation))
+                return true;
+            break;
+        case FailedCloseChoice::Stay:
+            return false;
+        }
+    }
+    return true;
+}
 
 void TForm1::bjClick()
 {
@@ -124,6 +197,10 @@ void TForm1::TableToView()
 
 void TForm1::bsaveClick()
 {
+    if (m_journalFile.readOnly()) {
+        dialogs().Message(JournalBusyText(m_journalFile.path()));
+        return;
+    }
     const auto slot = FirstFreeSlot(Journal);
     if (!slot) {
         dialogs().Message(JoinLines(
@@ -135,10 +212,15 @@ void TForm1::bsaveClick()
     for (int r = 0; r < fields::Count; ++r)
         e.s[size_t(r + 1)] = SG->Cells(1, r);
     Modified = false;
+    WriteJournalNow();
 }
 
 void TForm1::bdeleteClick()
 {
+    if (m_journalFile.readOnly()) {
+        dialogs().Message(JournalBusyText(m_journalFile.path()));
+        return;
+    }
     if (!dialogs().Ask(QStringLiteral("Удалить выделенную запись?"), AskKind::Confirmation))
         return;
     const int highlighted = SG->Row();
@@ -156,6 +238,7 @@ void TForm1::bdeleteClick()
             e.s[size_t(c)] = SG->Cells(c, r);
     }
     TableToView();
+    WriteJournalNow();
 }
 
 void TForm1::SGDblClick()

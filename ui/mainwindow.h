@@ -85,8 +85,8 @@ public:
 
     // Journal.
     void LtoF();
-    // False when the file could not be written; the journal stays in memory.
-    bool StoF();
+    // Writes the journal to its file; on failure the journal stays in memory.
+    JournalSaveResult StoF();
     // Returns false when the close must be abandoned.
     bool FormClose();
     void bjClick();
@@ -101,6 +101,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Every change of the journal is written at once; a failure is told.
+    void WriteJournalNow();
     void createComponents();
     void layOutToolPanel();
     void placeStatusSelector();

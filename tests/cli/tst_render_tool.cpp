@@ -15,6 +15,7 @@
 
 #include "core/fields.h"
 #include "tests/support/process.h"
+#include "tests/support/smalldisk.h"
 
 using namespace Qt::StringLiterals;
 
@@ -102,6 +103,8 @@ private Q_SLOTS:
     void pngSize();
     void failuresWriteNothing_data();
     void failuresWriteNothing();
+    void fullDisk_data();
+    void fullDisk();
     void help();
     void scriptWithoutAFontIsQuiet();
     void check_data();
@@ -272,6 +275,46 @@ void TestRenderTool::failuresWriteNothing()
         Write(dir.filePath(output), QByteArray("earlier"));
         QVERIFY(RenderTool(args + QStringList{output}, d).exitCode > 0);
         QFile f(dir.filePath(output));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("earlier"));
+    }
+}
+
+void TestRenderTool::fullDisk_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("earlier"); // an earlier output is there already
+    // A file under 16 KB stays in QSaveFile's buffer until the commit.
+    QTest::newRow("png under 16 KB") << QStringList{u"--dpi"_s, u"30"_s} << u"out.png"_s << false;
+    QTest::newRow("png") << QStringList{} << u"out.png"_s << false;
+    QTest::newRow("pdf") << QStringList{} << u"out.pdf"_s << false;
+    QTest::newRow("png under 16 KB over an earlier one")
+        << QStringList{u"--dpi"_s, u"30"_s} << u"out.png"_s << true;
+}
+
+void TestRenderTool::fullDisk()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, output);
+    QFETCH(bool, earlier);
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    QTemporaryDir dir;
+    Write(dir.filePath(u"good.txt"_s), ValuesFile(Values));
+    const QString target = disk.filePath(output);
+    if (earlier)
+        Write(target, QByteArray("earlier"));
+    QVERIFY(disk.fill());
+    const QStringList before = DirEntries(disk.path());
+
+    const ProcessRun r = RenderTool(options + QStringList{u"--values"_s, u"good.txt"_s, target}, dir.path());
+    QVERIFY(r.exitCode > 0);
+    QVERIFY2(r.err.contains(u"Нет места на диске"_s), qPrintable(r.err));
+    QCOMPARE(DirEntries(disk.path()), before); // no empty output, no temporary file
+    if (earlier) {
+        QFile f(target);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), QByteArray("earlier"));
     }

@@ -1,8 +1,12 @@
-// Loads a journal file, adds one entry and saves it, reporting each step as
-// key=value lines. The file tests run it as an unprivileged user, where file
-// permissions apply.
-//   journal_probe PATH DATE
+// Takes the journal as the program does (its lock, then the load), adds one
+// entry and saves it, reporting each step as key=value lines. The file tests
+// run it as an unprivileged user, where file permissions apply, and as a
+// second program on the same journal.
+//   journal_probe PATH DATE [hold]
+// With "hold" it keeps the journal, after "held" on its own line, until its
+// standard input closes.
 
+#include <QFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -12,13 +16,14 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 3)
+    if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
     auto table = std::make_unique<JournalTable>();
     QTextStream out(stdout);
 
     JournalFile file(path);
+    out << "readOnly=" << int(!file.lock()) << '\n';
     const JournalLoadResult load = file.load(*table);
     out << "loadFailed=" << int(load.failed) << '\n'
         << "loadError=" << load.errorString << '\n'
@@ -34,5 +39,12 @@ int main(int argc, char **argv)
         << "saveError=" << save.errorString << '\n'
         << "backup=" << save.backupPath << '\n'
         << "inMemory=" << EntryCount(*table) << '\n';
+    if (argc == 4) {
+        out << "held\n";
+        out.flush();
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly))
+            in.readAll();
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@
 
 #include "core/journalfile.h"
 #include "tests/core/largejournal.h"
+#include "tests/support/smalldisk.h"
 
 using namespace Qt::StringLiterals;
 
@@ -166,13 +168,18 @@ private Q_SLOTS:
     void readFailsHalfWay();
     void backupKeepsOriginal_data();
     void backupKeepsOriginal();
-    void unwritableDirectory();
-    void unreadableFileIsKeptByRename();
+    void readOnlyFolder_data();
+    void readOnlyFolder();
+    void unreadableFileIsNeverMoved();
     void pipeInTheFilesPlace();
     void fileTooLargeIsKept();
     void fileGoneBeforeTheSave_data();
     void fileGoneBeforeTheSave();
     void killedWhileWriting();
+    void fullDisk_data();
+    void fullDisk();
+    void saveSyncsTheFolder();
+    void oneWriter();
 
 private:
     // Runs the probe on path as an unprivileged user: its key=value report,
@@ -336,6 +343,11 @@ void TestJournalFile::roundTrip_data()
             bytes += char(b);
     QTest::newRow("every byte a value may hold")
         << QByteArray("d|" + bytes + "|" + bytes + QByteArray(16, '|') + "\r\n");
+    QTest::newRow("vertical tab, form feed, lone CR")
+        << QByteArray("d\r|a\x0b"
+                      "b|c\x0c"
+                      "d|e\rf|\r"
+                      + QByteArray(14, '|') + "g\r\r\n\x0c|\x0b" + QByteArray(17, '|') + "\r\n");
 }
 
 void TestJournalFile::roundTrip()
@@ -398,29 +410,40 @@ void TestJournalFile::outsideCodePage()
 void TestJournalFile::valueStaysInItsField_data()
 {
     QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("cleaned"); // what the grid keeps of it typed or pasted
+    QTest::addColumn<QString>("stored");  // what the file gives back when it is written as it is
 
-    QTest::newRow("separator") << QStringLiteral("a|b") << QStringLiteral("a¦b");
-    QTest::newRow("separators only") << QStringLiteral("||") << QStringLiteral("¦¦");
-    QTest::newRow("none behind a separator") << QStringLiteral("|none") << QStringLiteral("¦none");
-    QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a b");
-    QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a b");
-    QTest::newRow("CR LF is one break") << QStringLiteral("a\r\nb") << QStringLiteral("a b");
-    QTest::newRow("LF CR is two") << QStringLiteral("a\n\rb") << QStringLiteral("a  b");
-    QTest::newRow("trailing CR") << QStringLiteral("a\r") << QStringLiteral("a ");
+    QTest::newRow("separator") << QStringLiteral("a|b") << QStringLiteral("a¦b") << QStringLiteral("a¦b");
+    QTest::newRow("separators only") << QStringLiteral("||") << QStringLiteral("¦¦") << QStringLiteral("¦¦");
+    QTest::newRow("none behind a separator")
+        << QStringLiteral("|none") << QStringLiteral("¦none") << QStringLiteral("¦none");
+    QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a b") << QStringLiteral("a b");
+    QTest::newRow("CR LF is one break")
+        << QStringLiteral("a\r\nb") << QStringLiteral("a b") << QStringLiteral("a b");
+    // A CR that no LF follows splits no line: the file keeps it.
+    QTest::newRow("CR") << QStringLiteral("a\rb") << QStringLiteral("a b") << QStringLiteral("a\rb");
+    QTest::newRow("LF CR is two") << QStringLiteral("a\n\rb") << QStringLiteral("a  b")
+                                  << QStringLiteral("a \rb");
+    QTest::newRow("trailing CR") << QStringLiteral("a\r") << QStringLiteral("a ") << QStringLiteral("a\r");
     QTest::newRow("vertical tab, form feed") << QStringLiteral("a\x0b"
                                                                "b\x0c"
                                                                "c")
-                                             << QStringLiteral("a b c");
-    QTest::newRow("NEL, LS, PS") << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a b c d");
+                                             << QStringLiteral("a b c")
+                                             << QStringLiteral("a\x0b"
+                                                               "b\x0c"
+                                                               "c");
+    // Not in the code page: written as "?" like any such character.
+    QTest::newRow("NEL, LS, PS") << QStringLiteral("a\u0085b\u2028c\u2029d") << QStringLiteral("a b c d")
+                                 << QStringLiteral("a?b?c?d");
 }
 
 void TestJournalFile::valueStaysInItsField()
 {
     QFETCH(QString, value);
+    QFETCH(QString, cleaned);
     QFETCH(QString, stored);
 
-    QCOMPARE(SanitizeValue(value), stored);
+    QCOMPARE(SanitizeValue(value), cleaned);
 
     // In the middle of one entry, and at the start and end of the next.
     auto place = [](JournalTable &t, const QString &v) {
@@ -429,13 +452,14 @@ void TestJournalFile::valueStaysInItsField()
         t[1].s[0] = QStringLiteral("d") + v;
         t[1].s[18] = v;
     };
-    auto t = NewTable();
-    place(*t, value);
-    auto expected = NewTable();
-    place(*expected, stored);
-
-    ParseJournal(SerializeJournal(*t), *t);
-    QCOMPARE(EntriesOf(*t), EntriesOf(*expected));
+    for (const auto &[inMemory, back] : {std::pair{value, stored}, std::pair{cleaned, cleaned}}) {
+        auto t = NewTable();
+        place(*t, inMemory);
+        auto expected = NewTable();
+        place(*expected, back);
+        ParseJournal(SerializeJournal(*t), *t);
+        QCOMPARE(EntriesOf(*t), EntriesOf(*expected));
+    }
 }
 
 void TestJournalFile::fileRoundTrip()
@@ -525,7 +549,7 @@ void TestJournalFile::writeFailsHalfWay()
         [&](const QString &p) { return std::make_unique<FailingSaveFile>(p, full.size() / 2); });
     JournalSaveResult s = file.save(*t);
     QVERIFY(!s.ok);
-    QCOMPARE(s.errorString, QStringLiteral("No space left on device"));
+    QCOMPARE(s.errorString, QStringLiteral("Нет места на диске (No space left on device)"));
     QCOMPARE(ReadAll(path), old);
     QCOMPARE(Listing(dir.path()), QStringList{JournalFileName}); // no temporary file left
     QCOMPARE(EntriesOf(*t), before);
@@ -663,8 +687,16 @@ QHash<QString, QString> TestJournalFile::runProbe(const QTemporaryDir &dir, cons
     return ProbeReport(p);
 }
 
-void TestJournalFile::unwritableDirectory()
+void TestJournalFile::readOnlyFolder_data()
 {
+    QTest::addColumn<bool>("fileWritable");
+    QTest::newRow("the file may be written: written in place") << true;
+    QTest::newRow("the file may not be written: kept in memory") << false;
+}
+
+void TestJournalFile::readOnlyFolder()
+{
+    QFETCH(bool, fileWritable);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString sub = dir.filePath(QStringLiteral("ro"));
@@ -674,10 +706,10 @@ void TestJournalFile::unwritableDirectory()
     QVERIFY(WriteAll(path, old));
     const auto rx = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
                     | QFile::ExeOther;
+    const auto rw = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther;
     QVERIFY(QFile::setPermissions(dir.path(), rx | QFile::WriteOwner));
     QVERIFY(QFile::setPermissions(sub, rx));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                            | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(path, fileWritable ? rw | QFile::WriteGroup | QFile::WriteOther : rw));
     const auto restore = qScopeGuard([&] { QFile::setPermissions(sub, rx | QFile::WriteOwner); });
 
     const auto out = runProbe(dir, path);
@@ -685,16 +717,24 @@ void TestJournalFile::unwritableDirectory()
         QSKIP("cannot run the probe as an unprivileged user here");
     QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
 
+    // No lock file can be made beside the journal: the lock is taken elsewhere.
+    QCOMPARE(out[u"readOnly"_s], QStringLiteral("0"));
     QCOMPARE(out[u"loadFailed"_s], QStringLiteral("0"));
     QCOMPARE(out[u"loaded"_s], QStringLiteral("1"));
-    QCOMPARE(out[u"saveOk"_s], QStringLiteral("0"));
-    QVERIFY(!out[u"saveError"_s].isEmpty());
     QCOMPARE(out[u"inMemory"_s], QStringLiteral("2"));
-    QCOMPARE(ReadAll(path), old);
+    if (fileWritable) {
+        QCOMPARE(out[u"saveOk"_s], QStringLiteral("1"));
+        QCOMPARE(ReadAll(path), old + "01.02.2024||||||||||||||||||\r\n");
+    } else {
+        QCOMPARE(out[u"saveOk"_s], QStringLiteral("0"));
+        QVERIFY2(out[u"saveError"_s].startsWith(QStringLiteral("Нет прав на запись")),
+                 qPrintable(out[u"saveError"_s]));
+        QCOMPARE(ReadAll(path), old);
+    }
     QCOMPARE(Listing(sub), QStringList{JournalFileName});
 }
 
-void TestJournalFile::unreadableFileIsKeptByRename()
+void TestJournalFile::unreadableFileIsNeverMoved()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -717,12 +757,15 @@ void TestJournalFile::unreadableFileIsKeptByRename()
 
     QCOMPARE(out[u"loadFailed"_s], QStringLiteral("1"));
     QVERIFY(!out[u"loadError"_s].isEmpty());
-    QCOMPARE(out[u"saveOk"_s], QStringLiteral("1"));
-    QCOMPARE(out[u"backup"_s], path + u".bak"_s);
+    // No copy can be made of it, so it is neither moved nor replaced.
+    QCOMPARE(out[u"saveOk"_s], QStringLiteral("0"));
+    QVERIFY2(out[u"saveError"_s].contains(QStringLiteral("Нет прав на чтение")),
+             qPrintable(out[u"saveError"_s]));
+    QCOMPARE(out[u"backup"_s], QString());
     QCOMPARE(out[u"inMemory"_s], QStringLiteral("1"));
-    QVERIFY(QFile::setPermissions(path + u".bak"_s, QFile::ReadOwner | QFile::WriteOwner));
-    QCOMPARE(ReadAll(path + u".bak"_s), old);
-    QCOMPARE(ReadAll(path), QByteArray("01.02.2024||||||||||||||||||\r\n"));
+    QCOMPARE(Listing(sub), QStringList{JournalFileName});
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
+    QCOMPARE(ReadAll(path), old);
 }
 
 void TestJournalFile::pipeInTheFilesPlace()
@@ -906,6 +949,165 @@ void TestJournalFile::killedWhileWriting()
                                 .arg(delay)
                                 .arg(now.size())));
     }
+}
+
+void TestJournalFile::fullDisk_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<qint64>("room"); // bytes the disk has left
+    QTest::addColumn<bool>("backupDue");
+
+    // QSaveFile buffers up to 16 KB: journals on both sides of that.
+    QTest::newRow("1 entry, disk full") << 1 << qint64(0) << false;
+    QTest::newRow("20 entries, disk full") << 20 << qint64(0) << false;
+    QTest::newRow("under 16 KB, 4 KB free") << 40 << qint64(4096) << false;
+    QTest::newRow("over 16 KB, disk full") << 150 << qint64(0) << false;
+    QTest::newRow("over 16 KB, 4 KB free") << 150 << qint64(4096) << false;
+    QTest::newRow("backup due, disk full") << 20 << qint64(0) << true;
+    QTest::newRow("backup due, 4 KB free, over 16 KB") << 150 << qint64(4096) << true;
+}
+
+void TestJournalFile::fullDisk()
+{
+    QFETCH(int, entries);
+    QFETCH(qint64, room);
+    QFETCH(bool, backupDue);
+
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    const QString path = disk.filePath(JournalFileName);
+    QByteArray old = Cp1251(u"01.01.2024|Прежняя запись|||||||||||||||||\r\n"_s);
+    // A line with more fields than an entry holds: the first save keeps a backup.
+    if (backupDue)
+        old += "02.01.2024" + QByteArray(20, '|') + "x\r\n";
+    QVERIFY(WriteAll(path, old));
+    auto t = NewTable();
+    JournalFile file(path);
+    QVERIFY(!file.load(*t).failed);
+    QCOMPARE(file.backupPending(), backupDue);
+    Fill(*t, entries);
+    const QByteArray full = SerializeJournal(*t);
+    QCOMPARE(full.size() > 16 * 1024, entries > 100);
+    QVERIFY(disk.fill(room));
+
+    JournalSaveResult s = file.save(*t);
+    QVERIFY(!s.ok);
+    QVERIFY2(s.errorString.contains(u"Нет места на диске"_s), qPrintable(s.errorString));
+    QCOMPARE(ReadAll(path), old);
+    // The old file is never moved: a backup is a copy, made only where it fits.
+    const bool backupMade = backupDue && room > 0;
+    QStringList left{SmallDisk::FillerName(), JournalFileName};
+    if (backupMade) {
+        left << JournalFileName + u".bak"_s;
+        QCOMPARE(ReadAll(path + u".bak"_s), old);
+        QVERIFY(!s.backupMessage.isEmpty());
+    }
+    QCOMPARE(Listing(disk.path()), left); // no temporary file left
+    QCOMPARE(file.backupPending(), backupDue && !backupMade);
+
+    // With room again the same journal is written whole.
+    disk.empty();
+    s = file.save(*t);
+    QVERIFY2(s.ok, qPrintable(s.errorString));
+    QCOMPARE(ReadAll(path), full);
+    if (backupDue)
+        QCOMPARE(ReadAll(path + u".bak"_s), old);
+}
+
+void TestJournalFile::saveSyncsTheFolder()
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    const QString log = dir.filePath(QStringLiteral("trace"));
+    QProcess p;
+    p.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s,
+                     u"trace=open,openat,link,linkat,rename,renameat,renameat2,fsync,fdatasync"_s, u"-o"_s,
+                     log, QStringLiteral(JOURNAL_PROBE), path, u"01.02.2024"_s});
+    QVERIFY(p.waitForFinished(60000));
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFile::exists(log))
+        QSKIP(qPrintable(u"strace cannot trace here: "_s + QString::fromLocal8Bit(p.readAllStandardError())));
+    QCOMPARE(ReadAll(path), QByteArray("01.02.2024||||||||||||||||||\r\n"));
+
+    // After the rename (or for a new file the link) that puts the journal in
+    // place, the folder is opened and synced, so that the name survives a
+    // power cut.
+    const QStringList calls = QString::fromLocal8Bit(ReadAll(log)).split(u'\n');
+    const QString quotedPath = u'"' + path + u'"';
+    const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const QString &c) {
+        return (c.contains(QStringLiteral("rename")) || c.contains(QStringLiteral("link")))
+               && c.contains(quotedPath) && c.endsWith(u" = 0"_s);
+    });
+    QVERIFY2(renamed != calls.end(), qPrintable(calls.join(u'\n')));
+    const QRegularExpression openFolder(u"open(at)?\\(.*\""_s + QRegularExpression::escape(dir.path())
+                                        + u"\".*O_DIRECTORY.*\\) = (\\d+)$"_s);
+    QString folderFd;
+    bool synced = false;
+    for (auto c = renamed; c != calls.end() && !synced; ++c) {
+        const auto m = openFolder.match(*c);
+        if (m.hasMatch())
+            folderFd = m.captured(2);
+        else if (!folderFd.isEmpty())
+            synced = c->contains(QRegularExpression(u"fsync\\("_s + folderFd + u"\\) += 0$"_s));
+    }
+    QVERIFY2(synced, qPrintable(calls.join(u'\n')));
+}
+
+void TestJournalFile::oneWriter()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    const QByteArray first("01.01.2024||||||||||||||||||\r\n");
+
+    // A running program that holds the journal...
+    QProcess holder;
+    holder.start(QStringLiteral(JOURNAL_PROBE), {path, u"01.01.2024"_s, u"hold"_s});
+    QVERIFY(holder.waitForStarted());
+    const auto stop = qScopeGuard([&] {
+        holder.kill();
+        holder.waitForFinished();
+    });
+    QByteArray said;
+    while (!said.contains("held\n")) {
+        QVERIFY2(holder.waitForReadyRead(60000), said.constData());
+        said += holder.readAllStandardOutput();
+    }
+    QVERIFY2(said.contains("readOnly=0\n") && said.contains("saveOk=1\n"), said.constData());
+    QCOMPARE(ReadAll(path), first);
+
+    // ...leaves this one read-only: it loads the journal, and writes nothing.
+    auto t = NewTable();
+    {
+        JournalFile second(path);
+        QVERIFY(!second.lock());
+        QVERIFY(second.readOnly());
+        QVERIFY(!second.load(*t).failed);
+        QCOMPARE(EntryCount(*t), 1);
+        (*t)[1].s[0] = QStringLiteral("02.01.2024");
+        const JournalSaveResult s = second.save(*t);
+        QVERIFY(!s.ok);
+        QCOMPARE(s.errorString, JournalBusyText(path));
+        QCOMPARE(ReadAll(path), first);
+    }
+
+    // Killed, it leaves its lock behind, and the next program takes it over.
+    QCOMPARE(::kill(pid_t(holder.processId()), SIGKILL), 0);
+    QVERIFY(holder.waitForFinished(60000));
+    QVERIFY(QFile::exists(path + u".lock"_s));
+    {
+        JournalFile third(path);
+        QVERIFY(third.lock());
+        QVERIFY(!third.load(*t).failed);
+        (*t)[1].s[0] = QStringLiteral("02.01.2024");
+        QVERIFY(third.save(*t).ok);
+        QCOMPARE(ReadAll(path), first + "02.01.2024||||||||||||||||||\r\n");
+    }
+    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName}); // the lock goes with its program
 }
 
 QTEST_GUILESS_MAIN(TestJournalFile)

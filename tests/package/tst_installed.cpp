@@ -304,6 +304,8 @@ void TestInstalled::menuEntryStartsInHome()
 
     const QString cwd = QFileInfo(u"/proc/%1/cwd"_s.arg(programPid)).symLinkTarget();
     QCOMPARE(cwd, QFileInfo(home.path()).canonicalFilePath());
+    // The journal it holds is the one in the home folder.
+    QVERIFY(QFileInfo::exists(home.filePath(u"vrelok.base.lock"_s)));
     const ProcessRun title = RunProcess(u"xdotool"_s, {u"getwindowname"_s, window}, QString(), env);
     QCOMPARE(title.out.trimmed(), u"Quillo: ПД-4сб (налог) ред. 20.05.2010"_s);
     const ProcessRun geometry = RunProcess(u"xdotool"_s, {u"getwindowgeometry"_s, window}, QString(), env);
@@ -322,9 +324,9 @@ void TestInstalled::menuEntryStartsInHome()
         QThread::msleep(100);
     QVERIFY2(Gone(programPid), "the exit button did not end the program");
 
-    // Written back in the home folder, with the program's line ends.
+    // Loaded from the home folder and left there whole: nothing was unwritten.
     const QByteArray journal = ReadAll(home.filePath(u"vrelok.base"_s));
-    QCOMPARE(journal.count("\r\n"), 2);
+    QCOMPARE(journal, Journal(2));
     const QByteArray payer = QStringEncoder("windows-1251").encode(u"Сидоров 2"_s);
     QVERIFY(journal.contains(payer));
     QVERIFY(QDir(elsewhere.path()).isEmpty());

@@ -17,6 +17,12 @@ public:
     QStringList errors;
     // Answers for the next questions, in order; No when none is left.
     QList<bool> answers;
+    QStringList failedCloses;
+    // Answers for the next failed closes, in order; Stay when none is left.
+    QList<FailedCloseChoice> closeAnswers;
+    QStringList fileCaptions;
+    // Answers for the next file dialogs, in order; cancelled when none is left.
+    QStringList fileNames;
 
     void Message(const QString &text) override { messages << text; }
     bool Ask(const QString &text, AskKind kind) override
@@ -26,4 +32,14 @@ public:
         return answers.isEmpty() ? false : answers.takeFirst();
     }
     void Error(const QString &text) override { errors << text; }
+    FailedCloseChoice AskFailedClose(const QString &text) override
+    {
+        failedCloses << text;
+        return closeAnswers.isEmpty() ? FailedCloseChoice::Stay : closeAnswers.takeFirst();
+    }
+    QString AskSaveFileName(const QString &caption, const QString &) override
+    {
+        fileCaptions << caption;
+        return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    }
 };

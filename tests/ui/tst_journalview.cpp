@@ -1,13 +1,20 @@
 // The journal view and its commands, and the journal file at start and close.
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLockFile>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QToolButton>
 #include <QtTest>
+
+#include <csignal>
 
 #include "core/fields.h"
 #include "core/formats.h"
@@ -16,6 +23,7 @@
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
 #include "tests/support/samplepayment.h"
+#include "tests/support/smalldisk.h"
 #include "tests/support/strict.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
@@ -78,6 +86,21 @@ QPoint cellCentre(int col, int row)
     return SG->visualRect(SG->model()->index(row - SG->FixedRows(), col)).center();
 }
 
+// Key by key to whichever widget has the focus, as a user types: the first
+// key opens the cell's editor, Return closes it.
+void typeIntoFocus(int row, const QString &text)
+{
+    Form1->SG->setFocus();
+    Form1->SG->SetCurrent(1, row);
+    for (const QChar c : text)
+        QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // What the event loop does before the user's next action: the events
+    // still due to the closed editor, then its deletion.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Ctrl+V in the cell's editor, over what it held.
 void paste(int row, const QString &text)
 {
@@ -88,6 +111,112 @@ void paste(int row, const QString &text)
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     QTest::keyClick(editor, Qt::Key_Return);
 }
+
+// Answers each modal box as it opens, while the box's own event loop runs:
+// the way a user answers it. One step a box, in order.
+class ModalDriver : public QObject {
+public:
+    using Step = std::function<void(QWidget *)>;
+    explicit ModalDriver(QList<Step> steps) : m_steps(std::move(steps))
+    {
+        connect(&m_timer, &QTimer::timeout, this, &ModalDriver::tick);
+        m_timer.start(10);
+    }
+    bool done() const { return m_steps.isEmpty(); }
+    QStringList texts; // of each message box met
+
+    // A click on the box's button that carries this text.
+    static Step Click(const QString &label)
+    {
+        return [label](QWidget *w) {
+            for (QAbstractButton *b : w->findChildren<QAbstractButton *>())
+                if (b->text() == label)
+                    return QTest::mouseClick(b, Qt::LeftButton);
+        };
+    }
+    static Step Click(QMessageBox::StandardButton which)
+    {
+        return [which](QWidget *w) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->button(which))
+                QTest::mouseClick(box->button(which), Qt::LeftButton);
+        };
+    }
+    // Types into the focused widget of the box, then Return.
+    static Step Type(const QString &text)
+    {
+        return [text](QWidget *w) {
+            // The offscreen platform has no window manager to make a new
+            // dialog the active window.
+            QApplication::setActiveWindow(w);
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus)
+                return;
+            QTest::keyClicks(focus, text);
+            QTest::keyClick(focus, Qt::Key_Return);
+        };
+    }
+
+private:
+    void tick()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (!w || w == m_last || !w->isVisible() || m_steps.isEmpty())
+            return;
+        m_last = w;
+        if (auto *box = qobject_cast<QMessageBox *>(w))
+            texts << box->text();
+        m_steps.takeFirst()(w);
+    }
+
+    QList<Step> m_steps;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
+
+// The program's window in a process of its own (journal_window), on the
+// given working folder.
+class Program {
+public:
+    explicit Program(const QString &folder)
+    {
+        m_process.setWorkingDirectory(folder);
+        m_process.start(QStringLiteral(JOURNAL_WINDOW));
+    }
+    ~Program()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+    // The lines it printed up to and with the answer line; empty when it
+    // never came.
+    QStringList until(const QString &answer)
+    {
+        QStringList lines;
+        for (;;) {
+            while (m_process.canReadLine()) {
+                lines << QString::fromUtf8(m_process.readLine()).trimmed();
+                if (lines.last() == answer)
+                    return lines;
+            }
+            if (!m_process.waitForReadyRead(60000))
+                return {};
+        }
+    }
+    QStringList command(const QString &line, const QString &answer)
+    {
+        m_process.write((line + u'\n').toUtf8());
+        return until(answer);
+    }
+    void kill()
+    {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished();
+    }
+    bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(60000); }
+
+private:
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -114,6 +243,15 @@ private Q_SLOTS:
     void closeWritesTheSavedEntries();
     void emptiedJournalDeletesTheFile();
     void failedWriteKeepsTheWindowOpen();
+    void changesAreWrittenAtOnce_data();
+    void changesAreWrittenAtOnce();
+    void loadedValuesGoBackByteForByte();
+    void fullDiskWhileRunning();
+    void failedCloseWaysOut_data();
+    void failedCloseWaysOut();
+    void realBoxesOnFailedClose();
+    void journalHeldByAnotherWindow();
+    void twoProgramsOneJournal();
     void barInValueNeverShiftsFields();
     void oddValuesInEveryField_data();
     void oddValuesInEveryField();
@@ -127,6 +265,12 @@ private Q_SLOTS:
 
 private:
     void start(const QByteArray &file = QByteArray(), bool withFile = false);
+    // Starts the program in the folder, the boxes answered by `dialogs`
+    // (the real ones when null).
+    void startIn(const QString &folder, std::unique_ptr<FakeDialogs> dialogs);
+    // Two payments written, then the working folder gone and a third saved:
+    // that one is in memory only.
+    void loseTheWorkingFolder(std::unique_ptr<FakeDialogs> dialogs);
     // Closes the program and starts it again on the file the close wrote.
     void restart();
     // Entries A, B and C; the journal view, B highlighted by a click in the column.
@@ -156,12 +300,33 @@ void TestJournalView::cleanup()
 // Starts the program in a fresh working directory holding the given file.
 void TestJournalView::start(const QByteArray &file, bool withFile)
 {
-    m_dlg = std::make_unique<FakeDialogs>();
-    QDir::setCurrent(m_dir.path());
     if (withFile)
-        writeFile(JournalFileName, file);
+        writeFile(m_dir.filePath(JournalFileName), file);
+    startIn(m_dir.path(), std::make_unique<FakeDialogs>());
+}
+
+void TestJournalView::startIn(const QString &folder, std::unique_ptr<FakeDialogs> dialogs)
+{
+    m_dlg = std::move(dialogs);
+    QDir::setCurrent(folder);
     StartUp();
     QApplication::setActiveWindow(Form1);
+}
+
+void TestJournalView::loseTheWorkingFolder(std::unique_ptr<FakeDialogs> dialogs)
+{
+    const QString work = m_dir.filePath(QStringLiteral("work"));
+    QVERIFY(QDir().mkpath(work));
+    startIn(work, std::move(dialogs));
+    typeIntoFocus(fields::Recipient, QStringLiteral("A"));
+    Form1->bsave->click();
+    typeIntoFocus(fields::Recipient, QStringLiteral("B"));
+    Form1->bsave->click();
+    QCOMPARE(readFile(work + u"/"_s + JournalFileName).count("\r\n"), 2);
+    QVERIFY(QDir(work).removeRecursively());
+    typeIntoFocus(fields::Recipient, QStringLiteral("C"));
+    Form1->bsave->click();
+    QCOMPARE(EntryCount(Journal), 3);
 }
 
 void TestJournalView::restart()
@@ -469,14 +634,19 @@ void TestJournalView::failedWriteKeepsTheWindowOpen()
 {
     const QByteArray file = line(u"1"_s, u"old"_s);
     start(file, true);
-    type(fields::Recipient, QStringLiteral("new"));
-    Form1->bsave->click();
     // The file's place is taken by a directory the save cannot replace.
     QVERIFY(QFile::rename(JournalFileName, QStringLiteral("kept")));
     QVERIFY(QDir().mkdir(JournalFileName));
+    type(fields::Recipient, QStringLiteral("new"));
+    Form1->bsave->click();
+    QCOMPARE(m_dlg->errors.size(), 1);
+    QVERIFY(m_dlg->errors[0].contains(QStringLiteral("осталось в журнале программы")));
+    QCOMPARE(EntryCount(Journal), 2);
+    // The close offers the ways out; "Отмена" keeps the window open.
     QVERIFY(!Form1->close());
     QVERIFY(Form1->isVisible());
-    QCOMPARE(m_dlg->errors.size(), 1);
+    QCOMPARE(m_dlg->failedCloses.size(), 1);
+    QVERIFY(m_dlg->failedCloses[0].contains(QStringLiteral("не обычный файл")));
     QCOMPARE(EntryCount(Journal), 2);
     // Once the way is clear, the next close writes the whole journal.
     QVERIFY(QDir().rmdir(JournalFileName));
@@ -484,6 +654,247 @@ void TestJournalView::failedWriteKeepsTheWindowOpen()
     const QByteArray written = readFile(JournalFileName);
     QVERIFY(written.startsWith(file));
     QCOMPARE(written.count("\r\n"), 2);
+}
+
+void TestJournalView::changesAreWrittenAtOnce_data()
+{
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("save") << false;
+    QTest::newRow("delete") << true;
+}
+
+void TestJournalView::changesAreWrittenAtOnce()
+{
+    QFETCH(bool, deleting);
+    const QByteArray file = line(u"01.02.2026"_s, u"A"_s) + line(u"02.02.2026"_s, u"B"_s);
+    start(file, true);
+    if (deleting) {
+        Form1->bj->click();
+        Form1->SG->SetCurrent(0, 1);
+        m_dlg->answers = {true};
+        Form1->bdelete->click();
+        QCOMPARE(readFile(JournalFileName), line(u"02.02.2026"_s, u"B"_s));
+    } else {
+        type(fields::Recipient, QStringLiteral("C"));
+        Form1->bsave->click();
+        QVERIFY(readFile(JournalFileName).startsWith(file));
+        QCOMPARE(readFile(JournalFileName).count("\r\n"), 3);
+    }
+    QVERIFY(m_dlg->errors.isEmpty());
+    // The close has nothing left to write: a file changed since stays as it is.
+    writeFile(JournalFileName, "changed elsewhere");
+    QVERIFY(Form1->close());
+    QCOMPARE(readFile(JournalFileName), QByteArray("changed elsewhere"));
+}
+
+void TestJournalView::loadedValuesGoBackByteForByte()
+{
+    // Vertical tab, form feed and lone CRs in values, as another program may write them.
+    const QByteArray file = "01.02.2026|a\x0b"
+                            "b|c\x0c"
+                            "d|e\rf"
+                            + QByteArray(15, '|') + "\r\r\n";
+    start(file, true);
+    QCOMPARE(EntryCount(Journal), 1);
+    type(fields::Recipient, QStringLiteral("new"));
+    Form1->bsave->click();
+    QVERIFY(Form1->close());
+    const QByteArray written = readFile(JournalFileName);
+    QVERIFY2(written.startsWith(file), written.toPercentEncoding().constData());
+    QCOMPARE(written.count("\r\n"), 2);
+}
+
+void TestJournalView::fullDiskWhileRunning()
+{
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    const QByteArray file = line(u"01.02.2026"_s, u"old"_s);
+    writeFile(disk.filePath(JournalFileName), file);
+    startIn(disk.path(), std::make_unique<FakeDialogs>());
+    QVERIFY(disk.fill());
+
+    type(fields::Recipient, QStringLiteral("new"));
+    Form1->bsave->click();
+    QCOMPARE(m_dlg->errors.size(), 1);
+    QVERIFY2(m_dlg->errors[0].contains(QStringLiteral("Нет места на диске")), qPrintable(m_dlg->errors[0]));
+    QCOMPARE(readFile(JournalFileName), file);
+    // The payment stays in the journal, and shows there.
+    QCOMPARE(EntryCount(Journal), 2);
+    Form1->bj->click();
+    QCOMPARE(Form1->SG->Cells(1, 2), QStringLiteral("new"));
+
+    // Still full: trying again fails and says so again.
+    m_dlg->closeAnswers = {FailedCloseChoice::Retry, FailedCloseChoice::Stay};
+    QVERIFY(!Form1->close());
+    QCOMPARE(m_dlg->failedCloses.size(), 2);
+    for (const QString &text : m_dlg->failedCloses)
+        QVERIFY2(text.contains(QStringLiteral("Нет места на диске")), qPrintable(text));
+    QCOMPARE(readFile(JournalFileName), file);
+
+    disk.empty();
+    QVERIFY(Form1->close());
+    QCOMPARE(m_dlg->failedCloses.size(), 2);
+    const QByteArray written = readFile(JournalFileName);
+    QVERIFY(written.startsWith(file));
+    QCOMPARE(written.count("\r\n"), 2);
+    QVERIFY(written.contains("|new|"));
+}
+
+void TestJournalView::failedCloseWaysOut_data()
+{
+    QTest::addColumn<QList<int>>("choices"); // FailedCloseChoice, one a box
+    QTest::addColumn<QStringList>("files");  // chosen in the file dialogs; "" cancels
+    QTest::addColumn<QList<bool>>("confirms");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<QString>("writtenTo"); // the other file written, if any
+
+    const int retry = int(FailedCloseChoice::Retry), elsewhere = int(FailedCloseChoice::SaveElsewhere),
+              quit = int(FailedCloseChoice::Quit), stay = int(FailedCloseChoice::Stay);
+    QTest::newRow("to another file") << QList<int>{elsewhere} << QStringList{u"other.base"_s} << QList<bool>{}
+                                     << true << u"other.base"_s;
+    QTest::newRow("file dialog cancelled, then back to the program")
+        << QList<int>{elsewhere, stay} << QStringList{QString()} << QList<bool>{} << false << QString();
+    QTest::newRow("another file fails too, then quit")
+        << QList<int>{elsewhere, quit} << QStringList{u"no/such/folder/other.base"_s} << QList<bool>{true}
+        << true << QString();
+    QTest::newRow("quit declined, retry fails, back to the program")
+        << QList<int>{quit, retry, stay} << QStringList{} << QList<bool>{false} << false << QString();
+}
+
+void TestJournalView::failedCloseWaysOut()
+{
+    QFETCH(QList<int>, choices);
+    QFETCH(QStringList, files);
+    QFETCH(QList<bool>, confirms);
+    QFETCH(bool, closed);
+    QFETCH(QString, writtenTo);
+
+    auto dialogs = std::make_unique<FakeDialogs>();
+    for (const int c : choices)
+        dialogs->closeAnswers << FailedCloseChoice(c);
+    for (const QString &f : files)
+        dialogs->fileNames << (f.isEmpty() ? f : m_dir.filePath(f));
+    dialogs->answers = confirms;
+    loseTheWorkingFolder(std::move(dialogs));
+    QCOMPARE(m_dlg->errors.size(), 1);
+    const QByteArray journal = SerializeJournal(Journal);
+
+    QCOMPARE(Form1->close(), closed);
+    QCOMPARE(m_dlg->failedCloses.size(), choices.size());
+    QVERIFY2(m_dlg->failedCloses[0].contains(QStringLiteral("Папка файла не найдена")),
+             qPrintable(m_dlg->failedCloses[0]));
+    if (files.size() == 1 && files[0].contains(u'/'))
+        QVERIFY(m_dlg->failedCloses[1].contains(QStringLiteral("«other.base»")));
+    // The confirmation says what quitting loses.
+    QCOMPARE(m_dlg->questions.size(), confirms.size());
+    for (const QString &q : m_dlg->questions)
+        QVERIFY2(q.contains(QStringLiteral("будут потеряны: 1.")), qPrintable(q));
+    if (!writtenTo.isEmpty())
+        QCOMPARE(readFile(m_dir.filePath(writtenTo)), journal);
+    QCOMPARE(EntryCount(Journal), 3);
+}
+
+void TestJournalView::realBoxesOnFailedClose()
+{
+    const QString other = m_dir.filePath(QStringLiteral("other.base"));
+    ModalDriver driver({
+        ModalDriver::Click(QMessageBox::Ok), // the save's error
+        ModalDriver::Click(QStringLiteral("Повторить")),
+        ModalDriver::Click(QStringLiteral("Выйти без сохранения")), ModalDriver::Click(QMessageBox::No),
+        ModalDriver::Click(QStringLiteral("Сохранить в другой файл…")),
+        ModalDriver::Type(other), // the file dialog
+    });
+    loseTheWorkingFolder(nullptr);
+    QVERIFY(Form1->close());
+    QVERIFY(driver.done());
+    QCOMPARE(driver.texts.size(), 5);
+    QVERIFY2(driver.texts[0].contains(QStringLiteral("осталось в журнале программы")),
+             qPrintable(driver.texts[0]));
+    for (const int i : {1, 2, 4})
+        QVERIFY2(driver.texts[i].contains(QStringLiteral("Папка файла не найдена")),
+                 qPrintable(driver.texts[i]));
+    QVERIFY2(driver.texts[3].contains(QStringLiteral("будут потеряны: 1.")), qPrintable(driver.texts[3]));
+    QVERIFY(!Form1->isVisible());
+    const QByteArray written = readFile(other);
+    QCOMPARE(written.count("\r\n"), 3);
+    QVERIFY(written.contains("|C|"));
+}
+
+void TestJournalView::journalHeldByAnotherWindow()
+{
+    const QByteArray file = line(u"01.02.2026"_s, u"A"_s);
+    QLockFile other(m_dir.filePath(JournalFileName + u".lock"_s));
+    QVERIFY(other.tryLock(0));
+    start(file, true);
+    QCOMPARE(m_dlg->messages, QStringList{JournalBusyText()});
+    QCOMPARE(EntryCount(Journal), 1); // it shows the journal all the same
+
+    type(fields::Recipient, QStringLiteral("B"));
+    Form1->bsave->click();
+    QCOMPARE(m_dlg->messages, (QStringList{JournalBusyText(), JournalBusyText()}));
+    QCOMPARE(EntryCount(Journal), 1);
+    QVERIFY(Modified); // refused, as a save into a full journal
+
+    Form1->bj->click(); // "Сохранить?" No
+    Form1->SG->SetCurrent(0, 1);
+    m_dlg->answers = {true};
+    Form1->bdelete->click();
+    QCOMPARE(m_dlg->messages.size(), 3);
+    QCOMPARE(m_dlg->questions.size(), 1); // only the one of the switch
+    QCOMPARE(EntryCount(Journal), 1);
+
+    QVERIFY(Form1->close());
+    QVERIFY(m_dlg->errors.isEmpty());
+    QVERIFY(m_dlg->failedCloses.isEmpty());
+    QCOMPARE(readFile(JournalFileName), file);
+}
+
+void TestJournalView::twoProgramsOneJournal()
+{
+    const QString folder = m_dir.path();
+    const QString path = m_dir.filePath(JournalFileName);
+    const QString busy = u"message: "_s + JournalBusyText();
+    auto entries = [&] {
+        QStringList names;
+        JournalTable t;
+        ParseJournal(readFile(path), t);
+        for (int i = 0; i < EntryCount(t); ++i)
+            names << t[std::size_t(i)].s[1];
+        return names;
+    };
+
+    auto first = std::make_unique<Program>(folder);
+    QVERIFY(!first->until(u"started"_s).isEmpty());
+    QVERIFY(!first->command(u"save First"_s, u"saved"_s).isEmpty());
+    QCOMPARE(entries(), QStringList{u"First"_s}); // on the disk at once
+
+    // A second program on the same folder says the journal is taken, and
+    // neither its save nor its close writes anything.
+    {
+        Program second(folder);
+        const QStringList started = second.until(u"started"_s);
+        QVERIFY2(started.contains(busy), qPrintable(started.join(u'\n')));
+        const QStringList saved = second.command(u"save Second"_s, u"saved"_s);
+        QVERIFY2(saved.contains(busy), qPrintable(saved.join(u'\n')));
+        QCOMPARE(second.command(u"close"_s, u"closed"_s).size(), 1);
+        QVERIFY(second.finished());
+    }
+    QCOMPARE(entries(), QStringList{u"First"_s});
+
+    // Killed right after a save, the first program has lost nothing...
+    QVERIFY(!first->command(u"save Third"_s, u"saved"_s).isEmpty());
+    first->kill();
+    first.reset();
+    QCOMPARE(entries(), (QStringList{u"First"_s, u"Third"_s}));
+
+    // ...and the next program takes over the lock it left.
+    Program next(folder);
+    const QStringList started = next.until(u"started"_s);
+    QCOMPARE(started, QStringList{u"started"_s});
+    QCOMPARE(next.command(u"save Fourth"_s, u"saved"_s), QStringList{u"saved"_s});
+    QCOMPARE(next.command(u"close"_s, u"closed"_s), QStringList{u"closed"_s});
+    QCOMPARE(entries(), (QStringList{u"First"_s, u"Third"_s, u"Fourth"_s}));
 }
 
 void TestJournalView::barInValueNeverShiftsFields()
