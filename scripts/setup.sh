@@ -3,7 +3,7 @@
 # Quick when everything is there: apt is asked only for missing packages.
 set -euo pipefail
 
-packages=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev fonts-liberation2 fontconfig)
+packages=(g++ cmake make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libqrencode-dev fonts-liberation2 fontconfig)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
