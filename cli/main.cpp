@@ -21,6 +21,7 @@
 #include "core/atomicsave.h"
 #include "core/journalfile.h"
 #include "core/page.h"
+#include "core/qrpayload.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
 #include "render/qpaintercanvas.h"
@@ -186,7 +187,12 @@ int Run(QGuiApplication &app)
                        "(18 lines; missing lines are empty values). With neither, the form is\n"
                        "drawn empty. The file is written only when the whole form could be\n"
                        "drawn: a malformed amount, a missing file or entry, or a bad option\n"
-                       "leave no output and end with a message and a non-zero status."));
+                       "leave no output and end with a message and a non-zero status.\n"
+                       "\n"
+                       "The payment QR code (--qr) is drawn only when the recipient's name,\n"
+                       "account, bank, BIC and correspondent account are filled and the amount\n"
+                       "is a sum in roubles and whole kopecks (or empty). --qr-text prints what\n"
+                       "the code holds instead of drawing, and fails when there is no code."));
     parser.addHelpOption();
     const QCommandLineOption journalOpt(QStringLiteral("journal"),
                                         QStringLiteral("Journal file to take the values from."),
@@ -212,34 +218,48 @@ int Run(QGuiApplication &app)
             .arg(MaxDpi)
             .arg(MaxPngDpi),
         QStringLiteral("N"));
-    parser.addOptions({journalOpt, entryOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt});
+    const QCommandLineOption qrOpt(QStringLiteral("qr"),
+                                   QStringLiteral("Draw the payment QR code in both halves."));
+    const QCommandLineOption qrTextOpt(
+        QStringLiteral("qr-text"),
+        QStringLiteral("Print the payment QR code's text (UTF-8) instead of writing OUTPUT."));
+    parser.addOptions(
+        {journalOpt, entryOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt, qrOpt, qrTextOpt});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png."));
     parser.process(app);
 
     const QStringList outputs = parser.positionalArguments();
-    if (outputs.size() != 1)
+    const bool qrText = parser.isSet(qrTextOpt);
+    if (qrText && !outputs.isEmpty())
+        throw Failure{QStringLiteral("--qr-text writes no OUTPUT file")};
+    if (!qrText && outputs.size() != 1)
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
-    const QString output = outputs.first();
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    const bool pdf = suffix == u"pdf";
-    if (!pdf && suffix != u"png")
-        throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(output)};
-
-    const int maxDpi = pdf ? MaxDpi : MaxPngDpi;
-    int dpi = pdf ? 600 : 96;
-    if (parser.isSet(dpiOpt)) {
-        const auto n = WholeNumber(parser.value(dpiOpt), 1, maxDpi);
-        if (!n)
-            throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2")
-                              .arg(parser.value(dpiOpt))
-                              .arg(maxDpi)};
-        dpi = *n;
+    QString output;
+    bool pdf = false;
+    int dpi = 0;
+    if (!qrText) {
+        output = outputs.first();
+        const QString suffix = QFileInfo(output).suffix().toLower();
+        pdf = suffix == u"pdf";
+        if (!pdf && suffix != u"png")
+            throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(output)};
+        const int maxDpi = pdf ? MaxDpi : MaxPngDpi;
+        dpi = pdf ? 600 : 96;
+        if (parser.isSet(dpiOpt)) {
+            const auto n = WholeNumber(parser.value(dpiOpt), 1, maxDpi);
+            if (!n)
+                throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2")
+                                  .arg(parser.value(dpiOpt))
+                                  .arg(maxDpi)};
+            dpi = *n;
+        }
     }
 
     PaymentInput input;
     input.fontName = parser.value(fontOpt);
     input.logo = !parser.isSet(noLogoOpt);
+    input.qr = parser.isSet(qrOpt);
     const QString size = parser.value(sizeOpt);
     if (!WholeNumber(size, 1, 99) || size.size() > 2)
         throw Failure{QStringLiteral("--size %1: not a whole number from 1 to 99").arg(size)};
@@ -258,6 +278,17 @@ int Run(QGuiApplication &app)
         ReadJournalEntry(parser.value(journalOpt), *entry, input);
     } else if (parser.isSet(valuesOpt)) {
         ReadValues(parser.value(valuesOpt), input);
+    }
+
+    if (qrText) {
+        const std::optional<QByteArray> payload = PaymentQrPayload(input.values);
+        if (!payload)
+            throw Failure{QStringLiteral("no payment QR code: the recipient's name, account, bank, BIC "
+                                         "and correspondent account must be filled and the amount "
+                                         "in roubles and whole kopecks")};
+        std::fwrite(payload->constData(), 1, size_t(payload->size()), stdout);
+        std::fputc('\n', stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     bool ok = true;

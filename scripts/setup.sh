@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(g++ cmake make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libqrencode-dev fonts-liberation2 fontconfig)
 if [[ "${1:-}" == "--test" ]]; then
   packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
+  # Two independent QR decoders read back the codes the program draws.
+  packages+=(libzbar-dev libzxing-dev)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
   packages+=(clang libclang-rt-14-dev llvm)
 fi

@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include "core/fields.h"
+#include "tests/support/qrdecode.h"
+#include "tests/support/qrpayments.h"
 
 using namespace Qt::StringLiterals;
 
@@ -74,6 +76,11 @@ const QStringList Values = {
 
 QByteArray ValuesFile(QStringList values) { return values.join(u'\n').toUtf8() + '\n'; }
 
+QStringList AsList(const std::array<QString, fields::Count> &values)
+{
+    return {values.begin(), values.end()};
+}
+
 QStringList DirEntries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -93,6 +100,11 @@ private Q_SLOTS:
     void failuresWriteNothing();
     void help();
     void scriptWithoutAFontIsQuiet();
+    void qrCodeInPng_data();
+    void qrCodeInPng();
+    void qrCodeInPdf();
+    void qrText_data();
+    void qrText();
 };
 
 void TestRenderTool::pdfCarriesValuesInBothHalves()
@@ -203,6 +215,8 @@ void TestRenderTool::failuresWriteNothing_data()
     row("output without suffix", {}, u"out"_s, u"out"_s);
     row("output in a missing directory", {}, u"no/such/dir/out.png"_s, u"out.png"_s);
     row("unknown option", {u"--colour"_s, u"red"_s}, u"out.pdf"_s, u"colour"_s);
+    row("QR text and an output", {u"--values"_s, u"good.txt"_s, u"--qr-text"_s}, u"out.png"_s,
+        u"--qr-text"_s);
 }
 
 void TestRenderTool::failuresWriteNothing()
@@ -242,8 +256,8 @@ void TestRenderTool::help()
     QTemporaryDir dir;
     const Run r = RenderTool({u"--help"_s}, dir.path());
     QCOMPARE(r.exitCode, 0);
-    for (const char *opt :
-         {"--journal", "--entry", "--values", "--font", "--size", "--no-logo", "--dpi", "OUTPUT"})
+    for (const char *opt : {"--journal", "--entry", "--values", "--font", "--size", "--no-logo", "--dpi",
+                            "--qr", "--qr-text", "OUTPUT"})
         QVERIFY2(r.out.contains(QLatin1String(opt)), opt);
     QVERIFY(DirEntries(dir.path()).isEmpty());
 }
@@ -263,6 +277,93 @@ void TestRenderTool::scriptWithoutAFontIsQuiet()
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
     QVERIFY(!QImage(dir.filePath(u"form.png"_s)).isNull());
+}
+
+void TestRenderTool::qrCodeInPng_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("dpi");
+    for (const int dpi : {96, 300})
+        for (const QrPayment &p : QrPayments())
+            QTest::addRow("%s, %d dpi", p.name, dpi) << AsList(p.values) << p.payload << dpi;
+}
+
+void TestRenderTool::qrCodeInPng()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, dpi);
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(values));
+    const Run r = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, QString::number(dpi), u"form.png"_s},
+        dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QImage picture(dir.filePath(u"form.png"_s));
+    QVERIFY(!picture.isNull());
+    const QString mismatch = payload.isEmpty()
+                                 ? NoCodes(picture)
+                                 : PaymentCodesMismatch(picture, {dpi / 25.4, QPointF(0, 0)}, payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Without --qr the form is the one the program always drew.
+    const Run plain = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--dpi"_s, QString::number(dpi), u"plain.png"_s}, dir.path());
+    QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
+    const QImage without(dir.filePath(u"plain.png"_s));
+    QVERIFY2(NoCodes(without).isEmpty(), qPrintable(NoCodes(without)));
+    QCOMPARE(without == picture, payload.isEmpty());
+}
+
+void TestRenderTool::qrCodeInPdf()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    if (pdftoppm.isEmpty())
+        QSKIP("poppler-utils are not installed");
+    const QrPayment p = QrPayments().first();
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(p.values)));
+    const Run r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    PopplerText(pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-singlefile"_s, u"-png"_s,
+                           dir.filePath(u"form.pdf"_s), dir.filePath(u"page"_s)});
+    const QImage page(dir.filePath(u"page.png"_s));
+    QVERIFY(!page.isNull());
+    const QString mismatch = PaymentCodesMismatch(page, {300 / 25.4, std::nullopt}, p.payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestRenderTool::qrText_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("payload");
+    for (const QrPayment &p : QrPayments())
+        QTest::newRow(p.name) << AsList(p.values) << p.payload;
+}
+
+void TestRenderTool::qrText()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, payload);
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(values));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(PD4SB_RENDER_BIN), {u"--values"_s, u"values.txt"_s, u"--qr-text"_s});
+    QVERIFY(p.waitForFinished(120000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (payload.isEmpty()) {
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(out, QByteArray());
+        QVERIFY2(err.contains(u"no payment QR code"_s), qPrintable(err));
+    } else {
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QCOMPARE(out, payload + '\n');
+        QCOMPARE(err, QString());
+    }
+    QVERIFY(DirEntries(dir.path()) == QStringList{u"values.txt"_s});
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

@@ -1,6 +1,7 @@
 #pragma once
 // Widget tests run on the offscreen platform, which warns that it cannot pass
-// size hints to a window manager; any other warning fails the test.
+// size hints to a window manager, nor raise a popup (a menu, a list) or let
+// it grab the keyboard; any other warning fails the test.
 // Call from each init().
 
 #include <QRegularExpression>
@@ -8,6 +9,6 @@
 
 inline void FailOnUnexpectedWarnings()
 {
-    QTest::failOnWarning(
-        QRegularExpression(QStringLiteral("^(?!This plugin does not support propagateSizeHints\\(\\)$)")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(
+        "^(?!This plugin does not support (propagateSizeHints\\(\\)|raise\\(\\)|grabbing the keyboard)$)")));
 }

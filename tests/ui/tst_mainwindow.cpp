@@ -32,6 +32,7 @@ private Q_SLOTS:
     void defaultDate_data();
     void defaultDate();
     void formatSettingsForced();
+    void qrItemOffAtEveryStart();
 };
 
 void TestMainWindow::stateAfterStartUp()
@@ -241,6 +242,26 @@ void TestMainWindow::formatSettingsForced()
     Formats = FormatSettings{};
     ForceFormatSettings();
     QCOMPARE(Formats.DateSeparator, QLatin1Char('.'));
+}
+
+void TestMainWindow::qrItemOffAtEveryStart()
+{
+    FakeDialogs dlg;
+    for (int start = 0; start < 2; ++start) {
+        Windows w;
+        QStringList menus;
+        for (const QAction *a : Form1->MainMenu1->actions())
+            menus << a->text();
+        QCOMPARE(menus, (QStringList{QStringLiteral("Бланк"), QStringLiteral("Помощь")}));
+        QCOMPARE(Form1->N7->actions(), QList<QAction *>{Form1->N8});
+        QCOMPARE(Form1->N8->text(), QStringLiteral("QR-код для оплаты"));
+        QVERIFY(Form1->N8->isCheckable());
+        QVERIFY(!Form1->N8->isChecked());
+        QVERIFY(!Form1->CurrentInput().qr);
+        // Ticked in this run; the next start has it off again.
+        Form1->N8->trigger();
+        QVERIFY(Form1->CurrentInput().qr);
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
