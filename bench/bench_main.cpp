@@ -25,6 +25,8 @@ struct Pair {
 
 const Pair Pairs[] = {
     {"preview redraw", "BM_PreviewRedraw", "BM_PreviewRedrawFloor", 1.3},
+    // Against the redraw without the code: what the code adds.
+    {"preview redraw with QR code", "BM_PreviewRedrawQr", "BM_PreviewRedraw", 1.1},
     {"keystroke to new picture", "BM_Keystroke", "BM_KeystrokeFloor", 1.2},
     {"printed page, 1200 dpi PDF", "BM_PrintedPage", "BM_PrintedPageFloor", 1.3},
     {"start-up, fresh process", "BM_StartUp", "BM_StartUpFloor", 1.3},
@@ -91,6 +93,10 @@ void PrintRatios(const Collector &c)
     if (redraw != c.best.end())
         std::printf("\npreview redraw: %s, %.1f%% of a 60 Hz frame (16.7 ms)\n", Ms(redraw->second).c_str(),
                     100 * redraw->second / FrameSeconds);
+    const auto qrNew = c.best.find("BM_PreviewRedrawQrNewText");
+    if (qrNew != c.best.end())
+        std::printf("preview redraw, QR code encoded anew: %s, %.1f%% of a 60 Hz frame\n",
+                    Ms(qrNew->second).c_str(), 100 * qrNew->second / FrameSeconds);
     const auto key = c.best.find("BM_Keystroke");
     if (key != c.best.end())
         std::printf("keystroke to new picture: %s, %.1f%% of a 60 Hz frame\n", Ms(key->second).c_str(),

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "bench/fixtures.h"
+#include "core/fields.h"
 #include "render/page.h"
 #include "render/proc.h"
 #include "render/qpaintercanvas.h"
@@ -41,6 +42,33 @@ void BM_PreviewRedraw(benchmark::State &state)
     QImage picture = WhitePicture();
     for (auto _ : state)
         DrawFormPicture(picture, input, PreviewPictureScale());
+    benchmark::DoNotOptimize(picture.constBits());
+}
+
+// The same redraw with the payment's QR code in both halves: the code is
+// encoded once, at the first redraw, as when the user types in a field the
+// code does not carry.
+void BM_PreviewRedrawQr(benchmark::State &state)
+{
+    PaymentInput input = FilledPayment();
+    input.qr = true;
+    QImage picture = WhitePicture();
+    for (auto _ : state)
+        DrawFormPicture(picture, input, PreviewPictureScale());
+    benchmark::DoNotOptimize(picture.constBits());
+}
+
+// The redraw when a key changes a value the code carries: encoded anew.
+void BM_PreviewRedrawQrNewText(benchmark::State &state)
+{
+    PaymentInput inputs[2] = {FilledPayment(), FilledPayment()};
+    inputs[1].values[fields::Payer] += u'а';
+    QImage picture = WhitePicture();
+    int i = 0;
+    for (auto &input : inputs)
+        input.qr = true;
+    for (auto _ : state)
+        DrawFormPicture(picture, inputs[i++ & 1], PreviewPictureScale());
     benchmark::DoNotOptimize(picture.constBits());
 }
 
@@ -113,5 +141,7 @@ void BM_PrintedPageFloor(benchmark::State &state)
 
 BENCHMARK(BM_PreviewRedraw)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PreviewRedrawFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PreviewRedrawQr)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PreviewRedrawQrNewText)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PrintedPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PrintedPageFloor)->Unit(benchmark::kMillisecond)->UseRealTime();

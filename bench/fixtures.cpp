@@ -133,6 +133,10 @@ Replay::Replay(const QList<CanvasCall> &calls, const QPaintDevice *device)
             op.rect = QRect(Pt(c, 0), Pt(c, 2) - QPoint(1, 1));
             if (logo_.isNull())
                 logo_ = QImage(QStringLiteral(":/SB")).convertToFormat(QImage::Format_RGB32);
+        } else if (c.op == u"DrawBlocks") {
+            op.kind = Kind::Blocks;
+            op.rect = QRect(Pt(c, 0), Pt(c, 2) - QPoint(1, 1));
+            op.picture = c.picture;
         } else {
             continue; // setters and measurements draw nothing
         }
@@ -165,6 +169,11 @@ void Replay::DrawOn(QPainter &p) const
             break;
         case Kind::Image:
             p.drawImage(QRectF(op.rect), logo_);
+            break;
+        case Kind::Blocks:
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.drawImage(op.rect, op.picture);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
             break;
         }
     }

@@ -37,7 +37,7 @@ public:
     int ops() const { return int(ops_.size()); }
 
 private:
-    enum class Kind { Text, Line, Rect, Image };
+    enum class Kind { Text, Line, Rect, Image, Blocks };
     struct Op {
         Kind kind;
         QRect rect;
@@ -48,6 +48,7 @@ private:
         QPen pen;
         QColor fill;
         bool filled = false;
+        QImage picture; // Blocks
     };
     QList<Op> ops_;
     QList<QFont> fonts_;

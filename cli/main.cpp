@@ -20,6 +20,7 @@
 #include "core/entrylist.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
+#include "core/qrpayload.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
 
@@ -198,7 +199,12 @@ int Run(QGuiApplication &app)
                        "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order,\n"
                        "after \"entry N<tab>\" when --entries names the pages; the status is 3\n"
                        "when it found any and 0 when none. Without OUTPUT nothing is drawn;\n"
-                       "with OUTPUT the lines go to stderr and the form is drawn as always."));
+                       "with OUTPUT the lines go to stderr and the form is drawn as always.\n"
+                       "\n"
+                       "The payment QR code (--qr) is drawn only when the recipient's name,\n"
+                       "account, bank, BIC and correspondent account are filled and the amount\n"
+                       "is a sum in roubles and whole kopecks (or empty). --qr-text prints what\n"
+                       "the code holds instead of drawing, and fails when there is no code."));
     parser.addHelpOption();
     const QCommandLineOption journalOpt(QStringLiteral("journal"),
                                         QStringLiteral("Journal file to take the values from."),
@@ -232,16 +238,24 @@ int Run(QGuiApplication &app)
     const QCommandLineOption checkOpt(
         QStringLiteral("check"),
         QStringLiteral("Print the likely typos in the payment details; exit status 3 when there are any."));
-    parser.addOptions(
-        {journalOpt, entryOpt, entriesOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt, checkOpt});
+    const QCommandLineOption qrOpt(QStringLiteral("qr"),
+                                   QStringLiteral("Draw the payment QR code in both halves."));
+    const QCommandLineOption qrTextOpt(
+        QStringLiteral("qr-text"),
+        QStringLiteral("Print the payment QR code's text (UTF-8) instead of writing OUTPUT."));
+    parser.addOptions({journalOpt, entryOpt, entriesOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt,
+                       checkOpt, qrOpt, qrTextOpt});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
     parser.process(app);
 
     const bool check = parser.isSet(checkOpt);
+    const bool qrText = parser.isSet(qrTextOpt);
     const QStringList outputs = parser.positionalArguments();
-    if (outputs.size() > 1 || (outputs.isEmpty() && !check))
+    if (qrText && !outputs.isEmpty())
+        throw Failure{QStringLiteral("--qr-text writes no OUTPUT file")};
+    if (outputs.size() > 1 || (outputs.isEmpty() && !check && !qrText))
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
     const QString output = outputs.value(0);
     const QString suffix = QFileInfo(output).suffix().toLower();
@@ -263,6 +277,7 @@ int Run(QGuiApplication &app)
     PaymentInput input;
     input.fontName = parser.value(fontOpt);
     input.logo = !parser.isSet(noLogoOpt);
+    input.qr = parser.isSet(qrOpt);
     const QString size = parser.value(sizeOpt);
     if (!WholeNumber(size, 1, 99) || size.size() > 2)
         throw Failure{QStringLiteral("--size %1: not a whole number from 1 to 99").arg(size)};
@@ -294,6 +309,19 @@ int Run(QGuiApplication &app)
         if (parser.isSet(valuesOpt))
             ReadValues(parser.value(valuesOpt), input);
         pages << Page{QString(), input};
+    }
+
+    if (qrText) {
+        if (pages.size() != 1)
+            throw Failure{QStringLiteral("--qr-text prints the code of one payment")};
+        const std::optional<QByteArray> payload = PaymentQrPayload(pages.first().input.values);
+        if (!payload)
+            throw Failure{QStringLiteral("no payment QR code: the recipient's name, account, bank, BIC "
+                                         "and correspondent account must be filled and the amount "
+                                         "in roubles and whole kopecks")};
+        std::fwrite(payload->constData(), 1, size_t(payload->size()), stdout);
+        std::fputc('\n', stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
     // The check never changes what is drawn: a page with problems is drawn as

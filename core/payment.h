@@ -11,4 +11,5 @@ struct PaymentInput {
     QString fontName = QStringLiteral("Arial");
     QString sizeText = QStringLiteral("10");
     bool logo = true;
+    bool qr = false; // the payment's QR code in the left column of each half
 };

@@ -36,4 +36,7 @@ public:
     // Outline from (x1, y1) to (x2 - 1, y2 - 1); interior filled when the brush is solid.
     virtual void Rectangle(int x1, int y1, int x2, int y2) = 0;
     virtual void StretchDraw(const QRect &r, const QImage &picture) = 0;
+    // Each pixel of the picture as a block of whole device pixels, with no
+    // smoothing; r's sides are whole multiples of the picture's.
+    virtual void DrawBlocks(const QRect &r, const QImage &picture) = 0;
 };

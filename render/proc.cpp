@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "core/page.h"
+#include "core/qrpayload.h"
+#include "render/qrcode.h"
 
 std::uint8_t PenFactor = 0;
 
@@ -247,6 +249,25 @@ void DrawHalfLayout(Canvas &c, const Sheet &s, int half)
     }
 }
 
+// The payment's QR code: a 34 mm square in the left column of each half.
+constexpr double QrLeft = 7.4;
+constexpr double QrSide = 34;
+constexpr double QrTop[2] = {15, 80};
+
+void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
+{
+    if (!input.qr)
+        return;
+    const std::optional<QByteArray> payload = PaymentQrPayload(input.values);
+    if (!payload)
+        return;
+    const QImage code = QrCodePicture(*payload);
+    // Whole pixels within the 34 mm, the same in both halves.
+    const int side = CeilPx(std::floor(s.scale * QrSide));
+    for (const double y : QrTop)
+        DrawQrCode(c, QRect(s.tx(QrLeft), s.ty(y), side, side), code);
+}
+
 void DrawUnderlines(Canvas &c, const Sheet &s)
 {
     c.SetPenWidth(PenFactor);
@@ -392,6 +413,9 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
         // Same corners convention as Rectangle: the far corner is just outside.
         canvas.StretchDraw(QRect(x1, y1, x2 - x1, y2 - y1), logo);
     }
+
+    // Over any value that overhangs into the left column, so that it reads.
+    DrawQrCodes(canvas, s, input);
 
     DrawUnderlines(canvas, s);
     return true;

@@ -266,3 +266,13 @@ void QPainterCanvas::StretchDraw(const QRect &r, const QImage &picture)
     p_.drawImage(QRectF(r), img);
     p_.restore();
 }
+
+void QPainterCanvas::DrawBlocks(const QRect &r, const QImage &picture)
+{
+    if (picture.isNull() || r.isEmpty())
+        return;
+    p_.save();
+    p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p_.drawImage(r, picture);
+    p_.restore();
+}

@@ -36,6 +36,7 @@ public:
     void LineTo(int x, int y) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void StretchDraw(const QRect &r, const QImage &picture) override;
+    void DrawBlocks(const QRect &r, const QImage &picture) override;
 
     // The font whose text cell is `height` device pixels tall on `device`, as
     // near as the font's sizes allow (within a pixel). Cached: the preview

@@ -5,7 +5,7 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own dialogs and buttons in Russian.
-packages=(g++ cmake make qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libfontconfig-dev fonts-liberation2
+packages=(g++ cmake make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libcups2-dev libfontconfig-dev libqrencode-dev fonts-liberation2
   fontconfig qt6-translations-l10n)
 # cpack's dependencies of the binaries come from dpkg-shlibdeps.
 package_tools=(dpkg-dev)
@@ -22,6 +22,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=("${package_tools[@]}" lintian desktop-file-utils appstream man-db libglib2.0-bin)
   # The journal tests: strace sees the folder synced after a save.
   packages+=(strace)
+  # Two independent QR decoders read back the codes the program draws.
+  packages+=(libzbar-dev libzxing-dev)
   # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
   packages+=(clang libclang-rt-14-dev llvm)
 fi

@@ -218,6 +218,10 @@ void TForm1::createComponents()
     cb->setFixedWidth(41);
 
     MainMenu1 = menuBar();
+    N7 = MainMenu1->addMenu(QStringLiteral("Бланк"));
+    N8 = N7->addAction(QStringLiteral("QR-код для оплаты"));
+    // Off at every start: the form as designed is the default.
+    N8->setCheckable(true);
     N4 = MainMenu1->addMenu(QStringLiteral("Помощь"));
     N6 = N4->addAction(QStringLiteral("О программе"));
 
@@ -251,6 +255,7 @@ void TForm1::createComponents()
 
     connect(bexit, &QToolButton::clicked, this, [this] { bexitClick(); });
     connect(N6, &QAction::triggered, this, [this] { N6Click(); });
+    connect(N8, &QAction::triggered, this, [this] { N8Click(); });
     connect(SG, &StringGrid::CellClick, this, [this] { SGClick(); });
     connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
@@ -348,6 +353,7 @@ PaymentInput TForm1::CurrentInput() const
     in.fontName = m_fontFaceNames.value(in.fontName, in.fontName);
     in.sizeText = cb->currentText();
     in.logo = cbox->isChecked();
+    in.qr = N8->isChecked();
     return in;
 }
 

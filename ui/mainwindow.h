@@ -41,8 +41,10 @@ public:
     QFontComboBox *fcb = nullptr;
     QComboBox *cb = nullptr;
     QMenuBar *MainMenu1 = nullptr;
-    QMenu *N4 = nullptr;
-    QAction *N6 = nullptr;
+    QMenu *N7 = nullptr;   // "Бланк"
+    QAction *N8 = nullptr; // "QR-код для оплаты", checkable, off at start
+    QMenu *N4 = nullptr;   // "Помощь"
+    QAction *N6 = nullptr; // "О программе"
     QCheckBox *cbox = nullptr;
     QToolButton *bselect = nullptr;
     QComboBox *CBStatus = nullptr;
@@ -78,6 +80,7 @@ public:
     bool cbKeyPress(QKeyEvent *e);
     void fcbChange();
     void cboxClick();
+    void N8Click();
     void bpreviewClick();
     void bprintClick();
     // Redraws the preview picture; the one operation every trigger calls.

@@ -57,6 +57,12 @@ void TForm1::cboxClick()
         PreviewRedraw();
 }
 
+void TForm1::N8Click()
+{
+    if (previewVisible())
+        PreviewRedraw();
+}
+
 void TForm1::bpreviewClick()
 {
     if (!Form3)

@@ -15,6 +15,8 @@
 
 #include "core/fields.h"
 #include "tests/support/process.h"
+#include "tests/support/qrdecode.h"
+#include "tests/support/qrpayments.h"
 #include "tests/support/smalldisk.h"
 
 using namespace Qt::StringLiterals;
@@ -86,6 +88,11 @@ QByteArray JournalOf(int count, const QStringList &amounts = {})
     return QStringEncoder("windows-1251").encode(text);
 }
 
+QStringList AsList(const std::array<QString, fields::Count> &values)
+{
+    return {values.begin(), values.end()};
+}
+
 QStringList DirEntries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -114,6 +121,11 @@ private Q_SLOTS:
     void batchPagesAreSinglePrints();
     void progress_data();
     void progress();
+    void qrCodeInPng_data();
+    void qrCodeInPng();
+    void qrCodeInPdf();
+    void qrText_data();
+    void qrText();
 };
 
 void TestRenderTool::pdfCarriesValuesInBothHalves()
@@ -244,6 +256,8 @@ void TestRenderTool::failuresWriteNothing_data()
     row("batch: entries without journal", {u"--entries"_s, u"all"_s}, u"out.pdf"_s, u"--journal"_s);
     row("batch: many entries into a PNG", {u"--journal"_s, u"j.base"_s, u"--entries"_s, u"all"_s},
         u"out.png"_s, u"a PNG holds one form"_s);
+    row("QR text and an output", {u"--values"_s, u"good.txt"_s, u"--qr-text"_s}, u"out.png"_s,
+        u"--qr-text"_s);
 }
 
 void TestRenderTool::failuresWriteNothing()
@@ -326,7 +340,7 @@ void TestRenderTool::help()
     const ProcessRun r = RenderTool({u"--help"_s}, dir.path());
     QCOMPARE(r.exitCode, 0);
     for (const char *opt : {"--journal", "--entry", "--entries", "--values", "--font", "--size", "--no-logo",
-                            "--dpi", "OUTPUT"})
+                            "--dpi", "--check", "--qr", "--qr-text", "OUTPUT"})
         QVERIFY2(r.out.contains(QLatin1String(opt)), opt);
     QVERIFY(DirEntries(dir.path()).isEmpty());
 }
@@ -585,6 +599,93 @@ void TestRenderTool::progress()
         QVERIFY2(n > last, qPrintable(text));
         last = n;
     }
+}
+
+void TestRenderTool::qrCodeInPng_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("dpi");
+    for (const int dpi : {96, 300})
+        for (const QrPayment &p : QrPayments())
+            QTest::addRow("%s, %d dpi", p.name, dpi) << AsList(p.values) << p.payload << dpi;
+}
+
+void TestRenderTool::qrCodeInPng()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, dpi);
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(values));
+    const ProcessRun r = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, QString::number(dpi), u"form.png"_s},
+        dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QImage picture(dir.filePath(u"form.png"_s));
+    QVERIFY(!picture.isNull());
+    const QString mismatch = payload.isEmpty()
+                                 ? NoCodes(picture)
+                                 : PaymentCodesMismatch(picture, {dpi / 25.4, QPointF(0, 0)}, payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Without --qr the form is the one the program always drew.
+    const ProcessRun plain = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--dpi"_s, QString::number(dpi), u"plain.png"_s}, dir.path());
+    QVERIFY2(plain.exitCode == 0, qPrintable(plain.err));
+    const QImage without(dir.filePath(u"plain.png"_s));
+    QVERIFY2(NoCodes(without).isEmpty(), qPrintable(NoCodes(without)));
+    QCOMPARE(without == picture, payload.isEmpty());
+}
+
+void TestRenderTool::qrCodeInPdf()
+{
+    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
+    if (pdftoppm.isEmpty())
+        QSKIP("poppler-utils are not installed");
+    const QrPayment p = QrPayments().first();
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(p.values)));
+    const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    PopplerText(pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-singlefile"_s, u"-png"_s,
+                           dir.filePath(u"form.pdf"_s), dir.filePath(u"page"_s)});
+    const QImage page(dir.filePath(u"page.png"_s));
+    QVERIFY(!page.isNull());
+    const QString mismatch = PaymentCodesMismatch(page, {300 / 25.4, std::nullopt}, p.payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestRenderTool::qrText_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QByteArray>("payload");
+    for (const QrPayment &p : QrPayments())
+        QTest::newRow(p.name) << AsList(p.values) << p.payload;
+}
+
+void TestRenderTool::qrText()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QByteArray, payload);
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(values));
+    QProcess p;
+    p.setWorkingDirectory(dir.path());
+    p.start(QStringLiteral(PD4SB_RENDER_BIN), {u"--values"_s, u"values.txt"_s, u"--qr-text"_s});
+    QVERIFY(p.waitForFinished(120000));
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (payload.isEmpty()) {
+        QCOMPARE(p.exitCode(), 1);
+        QCOMPARE(out, QByteArray());
+        QVERIFY2(err.contains(u"no payment QR code"_s), qPrintable(err));
+    } else {
+        QVERIFY2(p.exitCode() == 0, qPrintable(err));
+        QCOMPARE(out, payload + '\n');
+        QCOMPARE(err, QString());
+    }
+    QVERIFY(DirEntries(dir.path()) == QStringList{u"values.txt"_s});
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

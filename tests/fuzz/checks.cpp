@@ -156,6 +156,8 @@ QString CheckRender(QByteArrayView input)
     in.fontName = lines.value(0);
     in.sizeText = lines.value(1);
     in.logo = lines.value(2) != u"0";
+    // Any values through the payment's QR code as well.
+    in.qr = true;
     for (int i = 0; i < fields::Count; ++i)
         in.values[std::size_t(i)] = lines.value(3 + i);
 

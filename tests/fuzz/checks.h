@@ -16,8 +16,8 @@ QString CheckJournal(QByteArrayView input);
 QString CheckAmount(QByteArrayView input);
 
 // UTF-8 lines: font name, size text, logo ("0" leaves it out), then the 18
-// values. Drawn on a small picture with no Qt warning; the amount message
-// comes exactly when the amount is refused.
+// values. Drawn, with the payment's QR code, on a small picture with no Qt
+// warning; the amount message comes exactly when the amount is refused.
 QString CheckRender(QByteArrayView input);
 
 struct FuzzTarget {

@@ -3,6 +3,15 @@
 #include <QImage>
 #include <QRect>
 
+namespace {
+
+QList<int> CornersAndSize(const QRect &r, const QImage &picture)
+{
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), picture.width(), picture.height()};
+}
+
+} // namespace
+
 CanvasCall &RecordingCanvas::log(const QString &op, QList<int> ints, const QString &text)
 {
     CanvasCall c = state_;
@@ -103,8 +112,12 @@ void RecordingCanvas::Rectangle(int x1, int y1, int x2, int y2)
 
 void RecordingCanvas::StretchDraw(const QRect &r, const QImage &picture)
 {
-    log(QStringLiteral("StretchDraw"),
-        {r.x(), r.y(), r.x() + r.width(), r.y() + r.height(), picture.width(), picture.height()});
+    log(QStringLiteral("StretchDraw"), CornersAndSize(r, picture));
+}
+
+void RecordingCanvas::DrawBlocks(const QRect &r, const QImage &picture)
+{
+    log(QStringLiteral("DrawBlocks"), CornersAndSize(r, picture)).picture = picture;
 }
 
 QList<CanvasCall> RecordingCanvas::ops(const QString &op) const

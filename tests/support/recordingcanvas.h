@@ -3,6 +3,7 @@
 // Text metrics are fixed: a text is as tall as the font height and each
 // character is half the font height wide (rounded down for the whole text).
 
+#include <QImage>
 #include <QList>
 #include <QPoint>
 
@@ -12,6 +13,7 @@ struct CanvasCall {
     QString op;      // the Canvas method's name, e.g. "TextOut", "LineTo"
     QList<int> ints; // its integer arguments; see RecordingCanvas for each op
     QString text;    // TextOut, TextWidth, TextHeight, SetFontName
+    QImage picture;  // DrawBlocks
 
     // State at the time of the call (after it, for the setters).
     QColor penColor;
@@ -31,7 +33,8 @@ struct CanvasCall {
 //   TextOut x, y; MoveTo x, y; LineTo fromX, fromY, toX, toY;
 //   Rectangle x1, y1, x2, y2; StretchDraw x1, y1, x2, y2 with the
 //   far corner just outside (x + width, y + height), StretchDraw then the
-//   picture's width and height; setters their value (colours as 0xAARRGGBB,
+//   picture's width and height; DrawBlocks the same, the picture kept in
+//   `picture`; setters their value (colours as 0xAARRGGBB,
 //   enums as int).
 class RecordingCanvas : public Canvas {
 public:
@@ -56,6 +59,7 @@ public:
     void LineTo(int x, int y) override;
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void StretchDraw(const QRect &r, const QImage &picture) override;
+    void DrawBlocks(const QRect &r, const QImage &picture) override;
 
     // The current state, as a call record without op.
     const CanvasCall &state() const { return state_; }

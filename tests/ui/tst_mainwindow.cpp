@@ -6,10 +6,10 @@
 #include <QFontComboBox>
 #include <QFrame>
 #include <QMenuBar>
-#include <QProcess>
-#include <QRawFont>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QRawFont>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -39,6 +39,7 @@ private Q_SLOTS:
     void defaultDate_data();
     void defaultDate();
     void formatSettingsForced();
+    void qrItemOffAtEveryStart();
 };
 
 void TestMainWindow::stateAfterStartUp()
@@ -294,6 +295,26 @@ void TestMainWindow::fontBoxListsTrueTypeFamilies()
         Form1->fcb->setCurrentIndex(Form1->fcb->findText(family));
         const QRawFont face = QRawFont::fromFont(QFont(Form1->CurrentInput().fontName));
         QVERIFY2(!face.fontTable("head").isEmpty(), qPrintable(family));
+    }
+}
+
+void TestMainWindow::qrItemOffAtEveryStart()
+{
+    FakeDialogs dlg;
+    for (int start = 0; start < 2; ++start) {
+        Windows w;
+        QStringList menus;
+        for (const QAction *a : Form1->MainMenu1->actions())
+            menus << a->text();
+        QCOMPARE(menus, (QStringList{QStringLiteral("Бланк"), QStringLiteral("Помощь")}));
+        QCOMPARE(Form1->N7->actions(), QList<QAction *>{Form1->N8});
+        QCOMPARE(Form1->N8->text(), QStringLiteral("QR-код для оплаты"));
+        QVERIFY(Form1->N8->isCheckable());
+        QVERIFY(!Form1->N8->isChecked());
+        QVERIFY(!Form1->CurrentInput().qr);
+        // Ticked in this run; the next start has it off again.
+        Form1->N8->trigger();
+        QVERIFY(Form1->CurrentInput().qr);
     }
 }
 

@@ -13,7 +13,10 @@
 #include "render/proc.h"
 #include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/qrdecode.h"
+#include "tests/support/qrpayments.h"
 #include "tests/support/strict.h"
+#include "tests/support/typing.h"
 #include "tests/support/windows.h"
 #include "ui/globals.h"
 #include "ui/stringgrid.h"
@@ -66,6 +69,8 @@ private Q_SLOTS:
     void amountBoxClosedByKey_data();
     void amountBoxClosedByKey();
     void resizeWhileAmountBoxOpen();
+    void qrCodeShown_data();
+    void qrCodeShown();
 
 private:
     void openPreview();
@@ -189,9 +194,9 @@ void TestPreview::triggers_data()
     QTest::addColumn<QString>("trigger");
     QTest::addColumn<bool>("previewShown");
     QTest::addColumn<bool>("redraws");
-    const QStringList all = {u"key released in grid"_s, u"size picked"_s, u"size key released"_s,
-                             u"font chosen"_s,          u"logo ticked"_s, u"status chosen"_s,
-                             u"double click"_s};
+    const QStringList all = {u"key released in grid"_s, u"size picked"_s,   u"size key released"_s,
+                             u"font chosen"_s,          u"logo ticked"_s,   u"status chosen"_s,
+                             u"double click"_s,         u"QR item ticked"_s};
     for (const QString &t : all) {
         QTest::newRow(qPrintable(t + u", shown"_s)) << t << true << true;
         // Hidden by the toggle: only the double click asks for the toggle,
@@ -229,6 +234,8 @@ void TestPreview::triggers()
         Q_EMIT Form1->CBStatus->activated(1);
     } else if (trigger == QLatin1String("double click")) {
         Form1->SGDblClick();
+    } else if (trigger == QLatin1String("QR item ticked")) {
+        Form1->N8->trigger();
     }
     QCOMPARE(redrawn(), redraws);
 }
@@ -454,6 +461,37 @@ void TestPreview::resizeWhileAmountBoxOpen()
     // Caught up once the box had closed: fitted to the last size and drawn.
     QCOMPARE(Form3->iblank->picture.size(), FitPicture(640, 480).size);
     QVERIFY(redrawn());
+}
+
+void TestPreview::qrCodeShown_data() { AddQrPaymentRows(true); }
+
+void TestPreview::qrCodeShown()
+{
+    QFETCH(PaymentValues, values);
+    QFETCH(QByteArray, payload);
+    openPreview();
+    // As on a desktop 1920 pixels wide.
+    Form3->ShowAt(1920);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    TypePayment(values);
+    QCOMPARE(Form1->SG->Cells(1, fields::Payer), values[fields::Payer]);
+    const QImage before = Form3->iblank->picture;
+    QVERIFY2(NoCodes(before).isEmpty(), qPrintable(NoCodes(before)));
+
+    ClickMenuItem(Form1->N7, Form1->N8);
+    QVERIFY(Form1->N8->isChecked());
+    const QImage shown = Form3->iblank->picture;
+    const QString mismatch = payload.isEmpty()
+                                 ? NoCodes(shown)
+                                 : PaymentCodesMismatch(shown, {PreviewScale, QPointF(0, 0)}, payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    QCOMPARE(shown == before, payload.isEmpty());
+
+    // Cleared again, the form is as it was.
+    ClickMenuItem(Form1->N7, Form1->N8);
+    QVERIFY(!Form1->N8->isChecked());
+    QCOMPARE(Form3->iblank->picture, before);
+    QVERIFY(m_dlg->messages.isEmpty());
 }
 
 QTEST_MAIN(TestPreview)

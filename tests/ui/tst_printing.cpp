@@ -18,7 +18,10 @@
 #include "render/proc.h"
 #include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/qrdecode.h"
+#include "tests/support/qrpayments.h"
 #include "tests/support/strict.h"
+#include "tests/support/typing.h"
 #include "tests/support/windows.h"
 #include "ui/printing.h"
 #include "ui/stringgrid.h"
@@ -47,6 +50,16 @@ QString run(const QString &program, const QStringList &args)
     if (!p.waitForFinished(60000))
         return {};
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Sets the print dialog's printer to a CUPS queue.
+std::function<void(QPrinter &)> ToQueue(const QString &queue)
+{
+    return [queue](QPrinter &p) {
+        p.setOutputFileName(QString());
+        p.setOutputFormat(QPrinter::NativeFormat);
+        p.setPrinterName(queue);
+    };
 }
 
 void fill(StringGrid *SG)
@@ -118,6 +131,55 @@ QPoint FrameCorner(const QImage &page, int x0, int x1, int y0, int y1)
     return corner;
 }
 
+// The queue's jobs, newest last.
+QList<cups_job_t> Jobs(const QString &queue)
+{
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+    QList<cups_job_t> out(jobs, jobs + std::max(n, 0));
+    cupsFreeJobs(n, jobs);
+    std::sort(out.begin(), out.end(), [](const cups_job_t &a, const cups_job_t &b) { return a.id < b.id; });
+    return out;
+}
+
+
+// The pages cups-pdf wrote, once whole, for the jobs after `after`: the
+// print command's own, and any other that reached the queue meanwhile.
+QStringList PrintedPdfs(const QString &queue, int after)
+{
+    QDeadlineTimer deadline(60000);
+    QList<int> ids;
+    while (!deadline.hasExpired()) {
+        ids.clear();
+        bool done = true;
+        for (const cups_job_t &j : Jobs(queue)) {
+            if (j.id > after) {
+                ids << j.id;
+                done = done && j.state >= IPP_JSTATE_CANCELED;
+            }
+        }
+        if (!ids.isEmpty() && done)
+            break;
+        QTest::qWait(200);
+    }
+    QStringList files;
+    for (const int id : ids) {
+        // cups-pdf names the file after the job; it is whole once poppler reads it.
+        while (!deadline.hasExpired()) {
+            QDirIterator it(QDir::homePath() + QStringLiteral("/PDF"),
+                            {QStringLiteral("*-job_%1.pdf").arg(id)}, QDir::Files);
+            const QString file = it.hasNext() ? it.next() : QString();
+            if (!file.isEmpty()
+                && run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("Pages:"))) {
+                files << file;
+                break;
+            }
+            QTest::qWait(200);
+        }
+    }
+    return files;
+}
+
 } // namespace
 
 class TestPrinting : public QObject {
@@ -134,6 +196,8 @@ private Q_SLOTS:
     void placedOnTheSheet();
     void printDialogOffersOneSheet();
     void refusedJobIsReported();
+    void realQueueCarriesTheCode_data();
+    void realQueueCarriesTheCode();
 
 private:
     // The dialog's answer: this CUPS queue, as the program prints on it.
@@ -441,6 +505,57 @@ void TestPrinting::refusedJobIsReported()
     useQueue(QStringLiteral(PD4SB_TEST_QUEUE));
     Form1->bprintClick();
     QVERIFY(m_dlg->errors.isEmpty());
+}
+
+void TestPrinting::realQueueCarriesTheCode_data() { AddQrPaymentRows(true); }
+
+void TestPrinting::realQueueCarriesTheCode()
+{
+    QFETCH(PaymentValues, values);
+    QFETCH(QByteArray, payload);
+    const QString queue = QStringLiteral(PD4SB_TEST_QUEUE);
+    if (QPrinterInfo::printerInfo(queue).isNull())
+        QFAIL("the CUPS queue is missing: scripts/cups.sh sets it up");
+
+    // The payment typed into an empty grid, the menu item ticked.
+    for (int row = 0; row < fields::Count; ++row)
+        if (row != fields::Date)
+            Form1->SG->SetCells(1, row, QString());
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    TypePayment(values);
+    ClickMenuItem(Form1->N7, Form1->N8);
+    QVERIFY(Form1->N8->isChecked());
+
+    const int before = LastJob(queue);
+    m_setup.configure = ToQueue(queue);
+    Form1->bprintClick();
+    QVERIFY(m_dlg->errors.isEmpty());
+    QVERIFY(m_dlg->messages.isEmpty());
+
+    const QStringList pdfs = PrintedPdfs(queue, before);
+    QVERIFY(!pdfs.isEmpty());
+    // One of the pages is ours: other tests may print on the same queue.
+    QStringList mismatches;
+    for (const QString &pdf : pdfs) {
+        QTemporaryDir dir;
+        run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-gray"),
+                                         QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf,
+                                         dir.filePath(QStringLiteral("page"))});
+        const QImage page(dir.filePath(QStringLiteral("page.png")));
+        QVERIFY(!page.isNull());
+        const QString mismatch = payload.isEmpty()
+                                     ? NoCodes(page)
+                                     : PaymentCodesMismatch(page, {300 / 25.4, std::nullopt}, payload);
+        if (mismatch.isEmpty()) {
+            // Surely ours when it holds our code, or when no other job came.
+            if (!payload.isEmpty() || pdfs.size() == 1)
+                QFile::remove(pdf);
+            return;
+        }
+        mismatches << mismatch;
+    }
+    QFAIL(qPrintable(mismatches.join(u'\n')));
 }
 
 QTEST_MAIN(TestPrinting)

@@ -1,0 +1,38 @@
+#pragma once
+// Reads the QR codes in a picture with two independent decoders, zbar and
+// zxing-cpp, so that what the program draws is proven by code that is not
+// its own.
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <optional>
+
+struct DecodedQr {
+    QByteArray bytes; // exactly as the code holds them, no charset guessing
+    QPointF centre;   // in the picture's pixels
+};
+
+// Every QR code each decoder finds, top to bottom.
+QList<DecodedQr> ReadWithZbar(const QImage &picture);
+QList<DecodedQr> ReadWithZxing(const QImage &picture);
+void SortTopToBottom(QList<DecodedQr> &codes);
+
+// Where the form lies in a picture: pixels per millimetre and, where known,
+// the top-left corner of its frame.
+struct FormPlace {
+    double scale = 0;
+    std::optional<QPointF> origin;
+};
+
+// Empty when the form carries two codes, one in each half, the receipt's
+// 65 mm below the notice's, holding exactly `expected` as both decoders
+// read them; else what differs. With the form's corner known, each code is
+// centred in its 34 mm square of the left column.
+QString PaymentCodesMismatch(const QImage &picture, const FormPlace &form, const QByteArray &expected);
+
+// Empty when neither decoder finds any code in the picture.
+QString NoCodes(const QImage &picture);
