@@ -28,6 +28,13 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(clang libclang-rt-14-dev llvm)
 fi
 
+# The Windows build (scripts/windows.sh): MinGW-w64, Debian's source of Qt
+# and libqrencode unpacked by dpkg-source, Ninja; its tests under Wine on Xvfb.
+if [[ "${1:-}" == "--windows" ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools ninja-build dpkg-dev
+    xz-utils bzip2 zip unzip wine wine64 poppler-utils xvfb xauth xdotool imagemagick)
+fi
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
