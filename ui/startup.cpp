@@ -23,7 +23,10 @@ void loadQtTranslation()
         return;
     auto *translator = new QTranslator(qApp);
     translator->setObjectName(name);
-    if (translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    // The Windows build carries it inside the program: a static Qt has no
+    // folder of its own to look in.
+    if (translator->load(name, QStringLiteral(":/i18n")) ||
+        translator->load(name, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QCoreApplication::installTranslator(translator);
 }
 

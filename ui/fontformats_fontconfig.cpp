@@ -1,13 +1,11 @@
 #include "ui/fontformats.h"
 
-#if PD4SB_HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
+
 #include <memory>
-#endif
 
 std::optional<QList<FontFace>> TrueTypeFaces()
 {
-#if PD4SB_HAVE_FONTCONFIG
     if (!FcInit())
         return std::nullopt;
     const std::unique_ptr<FcPattern, decltype(&FcPatternDestroy)> all(FcPatternCreate(), FcPatternDestroy);
@@ -35,7 +33,4 @@ std::optional<QList<FontFace>> TrueTypeFaces()
         faces.append({text(p, FC_FAMILY), text(p, FC_FOUNDRY)});
     }
     return faces;
-#else
-    return std::nullopt;
-#endif
 }

@@ -1,15 +1,12 @@
 #include "ui/printerresolution.h"
 
-#if PD4SB_HAVE_CUPS
 #include <cups/cups.h>
 
 #include <cmath>
 #include <memory>
-#endif
 
 int OwnResolution(const QString &printerName)
 {
-#if PD4SB_HAVE_CUPS
     const QByteArray name = printerName.toUtf8();
     const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t *)> dest(
         cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.isEmpty() ? nullptr : name.constData(), nullptr),
@@ -31,8 +28,4 @@ int OwnResolution(const QString &printerName)
     if (units == IPP_RES_PER_CM)
         return int(std::lround(down * 2.54));
     return down;
-#else
-    Q_UNUSED(printerName);
-    return 0;
-#endif
 }

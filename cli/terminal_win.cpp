@@ -1,0 +1,6 @@
+#include "cli/terminal.h"
+
+#include <cstdio>
+#include <io.h>
+
+bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
