@@ -8,6 +8,9 @@
 #
 #   scripts/windows.sh            everything
 #   scripts/windows.sh --prepare  only the static Qt and libqrencode
+#
+# The programs are tested under Wine (on Xvfb where a window shows), against
+# the Linux build in build/; no real Windows is involved.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -109,3 +112,67 @@ build_qrencode() {
 build_qt
 build_qrencode
 [[ "${1:-}" == "--prepare" ]] && exit 0
+
+# The project, cross-built against them (Qt's toolchain file loads ours).
+build="$root/build-win64"
+qr_source=$(find "$cache/src" -maxdepth 1 -type d -name 'qrencode-*' | head -1)
+qt_source=$(find "$cache/src" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)
+PKG_CONFIG_LIBDIR="$qr_prefix/lib/pkgconfig" cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$qt_prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$toolchain" -DCMAKE_FIND_ROOT_PATH="$qr_prefix" \
+  -DCMAKE_BUILD_TYPE=Release -DPD4SB_TESTS=ON -DPD4SB_WERROR=ON \
+  -DCMAKE_CROSSCOMPILING_EMULATOR=wine -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+nice cmake --build "$build" -j"$jobs"
+exes=("$build/ui/pd4sb.exe" "$build/cli/pd4sb-render.exe")
+# Nothing to put beside them: only the system's own DLLs are imported.
+for exe in "${exes[@]}"; do
+  if ${triple}-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | grep -viE '^(kernel32|user32|gdi32|gdiplus|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|comctl32|winspool\.drv|ws2_32|winmm|imm32|uxtheme|dwmapi|version|netapi32|userenv|mpr|d3d9|d3d11|d2d1|dwrite|dxgi|setupapi|wtsapi32|authz|shcore|msvcrt|api-ms-win-.*)\.(dll|drv)$'; then
+    echo "$(basename "$exe") needs the DLLs above beside it" >&2
+    exit 1
+  fi
+done
+
+# Linux's own build draws and saves what the Windows one must match.
+if [[ ! -f "$root/build/CMakeCache.txt" ]]; then
+  cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$root/build" -j"$jobs" --target pd4sb pd4sb-render
+
+# A Wine prefix of our own. Arial and Times New Roman are the Liberation fonts
+# there, as fontconfig makes them on Linux, so that text measures the same.
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [[ ! -f "$WINEPREFIX/.ready" ]]; then
+  wineboot -i >/dev/null 2>&1
+  for font in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
+    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%=*}" /t REG_SZ /d "${font#*=}" /f >/dev/null
+  done
+  wineserver -w
+  touch "$WINEPREFIX/.ready"
+fi
+
+echo "== The core and render tests under Wine"
+(cd "$build" && ctest -R '^tst_' --output-on-failure)
+echo "== pd4sb-render.exe against the Linux build"
+"$root/scripts/windows/render-check.sh" "$build/check/render" "$root/build/cli/pd4sb-render" \
+  "$build/cli/pd4sb-render.exe" "$root/README.md"
+echo "== pd4sb.exe with real keys on Xvfb"
+bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
+  "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
+wineserver -k || true
+
+# The zip: the two programs, a Russian note, the licences of what is linked in.
+version=$(sed -n 's/^project(pd4sb VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+name="pd4sb-$version-win64"
+stage="$build/zip/$name"
+rm -rf "$build/zip" && mkdir -p "$stage/licenses/Qt" "$stage/licenses/libqrencode"
+cp "${exes[@]}" "$stage/"
+${triple}-strip "$stage"/*.exe
+# Windows' Notepad of old wants CR LF.
+sed 's/$/\r/' "$root/scripts/windows/ПРОЧТИ.txt" >"$stage/ПРОЧТИ.txt"
+cp "$qt_source"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/Qt/"
+cp "$qt_source/debian/copyright" "$stage/licenses/Qt/copyright"
+cp "$qr_source/COPYING" "$stage/licenses/libqrencode/COPYING"
+mkdir -p "$root/dist"
+rm -f "$root/dist/$name.zip"
+(cd "$build/zip" && zip -qr -X "$root/dist/$name.zip" "$name")
+echo "Written: dist/$name.zip"

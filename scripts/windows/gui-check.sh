@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Types the same payment with real keys (xdotool) into two builds of the
+# program, saves it twice to the journal and leaves by the exit button; the
+# two journal files must be the same bytes. Runs under tests/xvfb.sh.
+#   gui-check.sh WORKDIR LINUX_PROGRAM WINDOWS_PROGRAM [SCREENSHOT]
+set -euo pipefail
+work=$1 linux=$2 windows=$3 shot=${4:-}
+caption="Quillo: ПД-4сб (налог) ред. 20.05.2010" # xdotool finds it by "^Quillo: "
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+# Xvfb resets when its last client leaves, and refuses the next one meanwhile:
+# one client waits the whole run through.
+xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
+keeper=$!
+trap 'kill "$keeper" 2>/dev/null || true' EXIT
+# A Russian keyboard: xdotool then presses the keys every value needs as they
+# are, rather than remapping keys on the fly (which loses keys under load).
+setxkbmap ru
+# From the bottom panel's left: the save and exit buttons (ui/mainwindow.cpp).
+save_x=$((65 + 35 / 2)) exit_x=$((503 + 36 / 2)) panel_from_bottom=16
+
+# The window opens with the font box focused: three Tabs reach the grid.
+rows=("УФК по г. Москве (ИФНС № 27)" 772701001 7727094830 "ИФНС России № 27" 45397000
+  03100643000000017300 "ГУ Банка России по ЦФО" 004525988 40102810545370000003
+  "Налог на имущество физических лиц" 18210601020031000110 "Иванов Иван Иванович"
+  "г. Москва, ул. Профсоюзная, д. 12, кв. 34" 772812345609 1234567)
+
+run() { # name, command...
+  local name=$1 dir="$work/$1"
+  shift
+  rm -rf "$dir" && mkdir -p "$dir"
+  (cd "$dir" && exec "$@") >"$dir.log" 2>&1 &
+  local pid=$! window=""
+  for _ in $(seq 120); do
+    window=$(xdotool search --onlyvisible --name "^Quillo: " 2>/dev/null | head -1 || true)
+    [[ -n "$window" ]] && break
+    kill -0 "$pid" 2>/dev/null || { echo "$name: the program ended before its window showed" >&2; cat "$dir.log" >&2; return 1; }
+    sleep 1
+  done
+  [[ -n "$window" ]] || { echo "$name: no window captioned \"$caption\"" >&2; kill "$pid"; return 1; }
+  sleep 2
+  xdotool windowfocus --sync "$window"
+  xdotool key Tab Tab Tab
+  # Down after every row but the last: the next one is the status list's.
+  local n=0
+  for value in "${rows[@]}"; do
+    ((n++)) && xdotool key Down
+    xdotool type --delay 30 "$value"
+  done
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  local y=$((HEIGHT - panel_from_bottom))
+  xdotool mousemove --window "$window" "$save_x" "$y" click 1
+  sleep 1
+  # A second payment: another payer, saved beside the first.
+  xdotool key Up Up Up
+  xdotool type --delay 30 "Петров Пётр"
+  xdotool key Up
+  xdotool mousemove --window "$window" "$save_x" "$y" click 1
+  sleep 1
+  if [[ -n "$shot" && "$name" == windows ]]; then
+    import -window root "$shot"
+  fi
+  xdotool mousemove --window "$window" "$exit_x" "$y" click 1
+  for _ in $(seq 60); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "$name: the exit button did not close the program" >&2
+    kill "$pid"
+    return 1
+  fi
+  wait "$pid" || { echo "$name: the program failed" >&2; cat "$dir.log" >&2; return 1; }
+  [[ -s "$dir/vrelok.base" ]] || { echo "$name: no journal written" >&2; return 1; }
+}
+
+run linux "$linux"
+journal=$(iconv -f WINDOWS-1251 -t UTF-8 "$work/linux/vrelok.base")
+for value in "${rows[@]}" "Петров Пётр"; do
+  grep -qF "|$value|" <<<"$journal" || { echo "linux: \"$value\" is not in the journal" >&2; exit 1; }
+done
+run windows wine "$windows"
+if ! cmp "$work/linux/vrelok.base" "$work/windows/vrelok.base"; then
+  echo "The journals differ:" >&2
+  diff <(iconv -f WINDOWS-1251 -t UTF-8 "$work/linux/vrelok.base") \
+    <(iconv -f WINDOWS-1251 -t UTF-8 "$work/windows/vrelok.base") >&2 || true
+  exit 1
+fi
+echo "pd4sb.exe: the typed payments saved byte for byte as the Linux build saves them"
