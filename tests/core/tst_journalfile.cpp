@@ -20,6 +20,7 @@
 
 #include "core/journalfile.h"
 #include "tests/core/largejournal.h"
+#include "tests/core/probe.h"
 #include "tests/support/smalldisk.h"
 
 using namespace Qt::StringLiterals;
@@ -87,20 +88,6 @@ QStringList Listing(const QString &dir)
                                QDir::Name);
 }
 
-// The probe's key=value report, or "failure" with its errors when it failed.
-QHash<QString, QString> ProbeReport(QProcess &p)
-{
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {{QStringLiteral("failure"), QString::fromLocal8Bit(p.readAllStandardError())}};
-    QHash<QString, QString> out;
-    for (const QString &line :
-         QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-        const auto eq = line.indexOf(u'=');
-        out.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return out;
-}
-
 // Hands out the first `limit` bytes and then fails like a bad disk.
 class FailingReader : public QBuffer {
 public:
@@ -150,6 +137,7 @@ class TestJournalFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void entryCount_data();
     void entryCount();
     void parse_data();
@@ -182,10 +170,17 @@ private Q_SLOTS:
     void oneWriter();
 
 private:
+    QTemporaryDir m_dataHome; // rollback copies of the in-place writes made here
     // Runs the probe on path as an unprivileged user: its key=value report,
     // "failure" when it failed, empty when no such run is possible here.
     QHash<QString, QString> runProbe(const QTemporaryDir &dir, const QString &path);
 };
+
+void TestJournalFile::initTestCase()
+{
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+}
 
 void TestJournalFile::entryCount_data()
 {
@@ -656,35 +651,16 @@ void TestJournalFile::backupKeepsOriginal()
 
 QHash<QString, QString> TestJournalFile::runProbe(const QTemporaryDir &dir, const QString &path)
 {
-    // A copy of the probe beside the files, so that the unprivileged user can
-    // reach it wherever the build lives.
-    const QString probe = dir.filePath(QStringLiteral("probe"));
-    if (!QFile::copy(QStringLiteral(JOURNAL_PROBE), probe))
+    const Probe probe(dir.path(), QStringLiteral(JOURNAL_PROBE));
+    if (!probe.whyNot().isEmpty())
         return {};
-    QFile::setPermissions(probe, QFile::permissions(probe) | QFile::ExeOther | QFile::ReadOther);
-
-    QString program = probe;
-    QStringList prefix;
-    if (geteuid() == 0) { // root ignores file permissions
-        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (program.isEmpty())
-            return {};
-        prefix = QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s, probe};
-    }
-    auto run = [&](const QStringList &args, QProcess &p) {
-        p.start(program, prefix + args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit;
-    };
-
     // Without arguments the probe only answers 2: anything else means it
     // cannot run as that user here.
     QProcess check;
-    if (!run({}, check) || check.exitCode() != 2)
+    probe.start(check, {});
+    if (!check.waitForFinished(60000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 2)
         return {};
-
-    QProcess p;
-    run({path, QStringLiteral("01.02.2024")}, p);
-    return ProbeReport(p);
+    return probe.run({path, QStringLiteral("01.02.2024")});
 }
 
 void TestJournalFile::readOnlyFolder_data()
