@@ -48,6 +48,7 @@ int main(int argc, char **argv)
         << "backup=" << save.backupPath << '\n'
         << "inMemory=" << EntryCount(*table) << '\n'
         << "unwritten=" << int(file.unwritten(*table)) << '\n';
+    out.flush(); // before the lock goes, which a trace may fail too
     if (argc == 4) {
         out << "held\n";
         out.flush();
