@@ -20,7 +20,7 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(python3-stdnum)
   # The package installed and checked as a user and a distribution would.
   packages+=("${package_tools[@]}" lintian desktop-file-utils appstream man-db libglib2.0-bin)
-  # The journal tests: strace sees the folder synced after a save.
+  # The journal tests: strace sees the syncs of a save and fails each of its calls in turn.
   packages+=(strace)
   # Two independent QR decoders read back the codes the program draws.
   packages+=(libzbar-dev libzxing-dev)
