@@ -1,5 +1,7 @@
 // Journal load and atomic write of 1000 fully filled entries, beside reading
-// and decoding the same bytes, and writing them through QSaveFile.
+// and decoding the same bytes, and writing them with the same durable steps
+// (write, file sync, rename, folder sync), so that the ratio measures the
+// program and not the disk.
 
 #include <QFile>
 #include <QSaveFile>
@@ -7,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/fixtures.h"
+#include "core/disksync.h"
 #include "core/journalfile.h"
 
 namespace {
@@ -65,7 +68,9 @@ void BM_JournalWriteFloor(benchmark::State &state)
     state.counters["bytes"] = double(bytes.size());
     for (auto _ : state) {
         QSaveFile file(FloorPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
+            || !SyncFileToDisk(file.handle()).isEmpty() || !file.commit()
+            || !SyncFolderToDisk(QStringLiteral(".")).isEmpty())
             state.SkipWithError("cannot write the file");
     }
 }

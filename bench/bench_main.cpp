@@ -39,7 +39,8 @@ constexpr double FrameSeconds = 1.0 / 60;
 
 class Collector : public benchmark::ConsoleReporter {
 public:
-    std::map<std::string, double> best; // seconds per iteration
+    std::map<std::string, double> best;    // seconds per iteration
+    std::map<std::string, double> bestCpu; // this process's CPU seconds per iteration
     bool failed = false;
 
     void ReportRuns(const std::vector<Run> &runs) override
@@ -56,6 +57,10 @@ public:
             const auto it = best.find(name);
             if (it == best.end() || s < it->second)
                 best[name] = s;
+            const double cpu = r.cpu_accumulated_time / double(r.iterations);
+            const auto c = bestCpu.find(name);
+            if (c == bestCpu.end() || cpu < c->second)
+                bestCpu[name] = cpu;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -70,7 +75,9 @@ std::string Ms(double seconds)
 
 void PrintRatios(const Collector &c)
 {
-    std::printf("\n%-30s %14s %14s %8s %8s\n", "what", "program", "floor", "ratio", "target");
+    // The wall clock swings on a shared machine; CPU time beside it steadies
+    // the reading (a fresh process's start-up is not in this process's CPU time).
+    std::printf("\n%-30s %14s %14s %8s %8s %8s\n", "what", "program", "floor", "ratio", "cpu", "target");
     for (const Pair &p : Pairs) {
         const auto a = c.best.find(p.program);
         const auto b = c.best.find(p.floor);
@@ -80,8 +87,10 @@ void PrintRatios(const Collector &c)
         }
         const double program = a->second / p.units;
         const double ratio = program / b->second;
-        std::printf("%-30s %14s %14s %7.2fx %7.1fx  %s\n", p.what, Ms(program).c_str(), Ms(b->second).c_str(),
-                    ratio, p.target, ratio <= p.target ? "ok" : "MISSED");
+        const double floorCpu = c.bestCpu.at(p.floor);
+        const double cpuRatio = floorCpu > 0 ? c.bestCpu.at(p.program) / p.units / floorCpu : 0;
+        std::printf("%-30s %14s %14s %7.2fx %7.2fx %7.1fx  %s\n", p.what, Ms(program).c_str(),
+                    Ms(b->second).c_str(), ratio, cpuRatio, p.target, ratio <= p.target ? "ok" : "MISSED");
     }
     const auto warm = c.best.find("BM_StartUpWarm");
     const auto warmFloor = c.best.find("BM_StartUpWarmFloor");

@@ -21,6 +21,7 @@
 #include "core/formats.h"
 #include "core/journalfile.h"
 #include "core/qrpayload.h"
+#include "core/session.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
 
@@ -42,16 +43,20 @@ void PrintError(const QString &message)
 // in the environment or on the command line wins.
 void ChooseHeadlessPlatform(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        return;
-    for (int i = 1; i < argc; ++i) {
-        const QByteArray a(argv[i]);
-        if (a == "-platform" || a == "--platform" || a.startsWith("-platform=")
-            || a.startsWith("--platform="))
-            return;
-    }
-    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+    if (!PlatformAskedFor(argc, argv) && !WindowSystemNamed())
         qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+// Qt's start-up looks into the session's runtime folder (for a sandbox's
+// marker) and, where there is none, as in a root shell or cron, says so on
+// every run. The tool needs no such folder: its output is its own lines.
+QtMessageHandler QtHandler = nullptr;
+
+void DropRuntimeFolderNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR not set")))
+        return;
+    QtHandler(type, context, message);
 }
 
 QByteArray ReadFile(const QString &path)
@@ -98,9 +103,14 @@ void ReadValues(const QString &path, PaymentInput &input)
 QList<Page> JournalPages(const QString &path, const QString &list, const QString &prefix,
                          const PaymentInput &options)
 {
-    const QByteArray bytes = ReadFile(path);
+    // The window's own load: the same size limit, the same refusal of what
+    // is not a file, the same messages. Only a missing file is an error here.
+    if (!QFileInfo::exists(path))
+        throw Failure{QStringLiteral("%1: no such file").arg(path)};
     auto table = std::make_unique<JournalTable>();
-    const JournalLoadResult r = ParseJournal(bytes, *table);
+    const JournalLoadResult r = LoadJournal(path, *table);
+    if (r.failed)
+        throw Failure{QStringLiteral("%1: %2").arg(path, r.errorString)};
     const EntryList entries = ParseEntryList(list, EntryCount(*table));
     if (!entries.error.isEmpty())
         throw Failure{QStringLiteral("%1: %2").arg(prefix, entries.error)};
@@ -348,6 +358,7 @@ int Run(QGuiApplication &app)
 int main(int argc, char **argv)
 {
     ChooseHeadlessPlatform(argc, argv);
+    QtHandler = qInstallMessageHandler(DropRuntimeFolderNotice);
     QGuiApplication app(argc, argv);
     QuietFontFallbackNotices();
     QGuiApplication::setApplicationName(QStringLiteral("pd4sb-render"));

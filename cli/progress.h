@@ -19,6 +19,7 @@ public:
 private:
     int m_total;
     bool m_terminal;
+    qint64 m_quietMs;
     QElapsedTimer m_clock;
     qint64 m_shownAt = -1; // ms on m_clock; -1 until the first line
 };

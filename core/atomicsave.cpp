@@ -8,17 +8,11 @@
 
 #include "core/disksync.h"
 #include "core/fileerror.h"
+#include "core/inplacewrite.h"
 
 namespace {
 
 constexpr qint64 ChunkSize = 1024 * 1024;
-
-SaveOutcome Failed(const QString &reason)
-{
-    SaveOutcome r;
-    r.errorString = reason.isEmpty() ? QStringLiteral("Неизвестная ошибка записи") : reason;
-    return r;
-}
 
 // A working folder deleted while the program runs still opens as ".", but
 // takes no new file, and the system then speaks of permissions.
@@ -34,7 +28,18 @@ bool FolderGone(const QString &path)
 SaveOutcome Abandon(QSaveFile &file, const QString &reason)
 {
     file.cancelWriting();
-    return Failed(reason);
+    return SaveFailed(reason);
+}
+
+// The name is in the folder; whether it survives a power cut is the folder's sync.
+SaveOutcome Durable(const QString &path)
+{
+    SaveOutcome r;
+    const QString notSynced = SyncFolderToDisk(QFileInfo(path).absolutePath());
+    r.ok = notSynced.isEmpty();
+    r.unconfirmed = !r.ok;
+    r.errorString = PlainFileError(notSynced);
+    return r;
 }
 
 // Everything source holds goes into path. QSaveFile alone is not enough:
@@ -42,16 +47,22 @@ SaveOutcome Abandon(QSaveFile &file, const QString &reason)
 // commit() still renames the short file over the old one (Qt 6.4); it also
 // ignores a failed sync. So the writes here are unbuffered and each one is
 // checked, and the size and the sync are proven before the commit.
-SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile)
+// *folderClosed tells that the folder took no temporary file while the file
+// itself is there.
+SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
+                     bool *folderClosed = nullptr)
 {
     std::unique_ptr<QSaveFile> file = openFile ? openFile(path) : std::make_unique<QSaveFile>(path);
-    // A folder closed to new files may still hold a file open to writing.
-    file->setDirectWriteFallback(true);
+    // Qt's own fallback for a closed folder opens the file with truncation.
+    file->setDirectWriteFallback(false);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const QFileInfo info(path);
+        if (folderClosed)
+            *folderClosed = info.isFile() && !QFileInfo(info.absolutePath()).isWritable();
         if (FolderGone(path))
-            return Failed(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
+            return SaveFailed(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
                               .arg(file->errorString()));
-        return Failed(PlainFileError(file->errorString()));
+        return SaveFailed(PlainFileError(file->errorString()));
     }
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
@@ -66,8 +77,10 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
         // names its reason when it cannot take any more.
         for (qint64 at = 0; at < n;) {
             const qint64 written = file->write(chunk.constData() + at, n - at);
-            if (written <= 0)
+            if (written < 0)
                 return Abandon(*file, PlainFileError(file->errorString()));
+            if (written == 0) // no error from the system, so no errno to tell
+                return Abandon(*file, NothingWrittenText());
             at += written;
         }
         total += n;
@@ -78,27 +91,45 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     if (!notSynced.isEmpty())
         return Abandon(*file, PlainFileError(notSynced));
     if (!file->commit())
-        return Failed(PlainFileError(file->errorString()));
-    SyncFolderToDisk(QFileInfo(path).absolutePath());
-    SaveOutcome r;
-    r.ok = true;
-    return r;
+        return SaveFailed(PlainFileError(file->errorString()));
+    return Durable(path);
 }
 
 } // namespace
 
-SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile)
+SaveOutcome SaveFailed(const QString &reason)
 {
+    SaveOutcome r;
+    r.errorString = reason.isEmpty() ? QStringLiteral("Неизвестная ошибка записи") : reason;
+    return r;
+}
+
+SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
+                           SaveMode mode)
+{
+    if (mode == SaveMode::InPlace)
+        return WriteInPlace(path, bytes);
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    return WriteAll(source, path, openFile);
+    bool folderClosed = false;
+    const SaveOutcome r = WriteAll(source, path, openFile, &folderClosed);
+    // A folder closed to new files may still hold a file open to writing.
+    return folderClosed ? WriteInPlace(path, bytes) : r;
 }
 
 SaveOutcome CopyAtomically(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return Failed(PlainFileError(source.errorString(), FileAccess::Read));
+        return SaveFailed(PlainFileError(source.errorString(), FileAccess::Read));
     return WriteAll(source, to, {});
+}
+
+SaveOutcome RemoveDurably(const QString &path)
+{
+    QFile file(path);
+    if (!file.remove() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
+        return SaveFailed(PlainFileError(file.errorString()));
+    return Durable(path);
 }

@@ -1,7 +1,6 @@
 #pragma once
 // Asking the system to put written data on the disk itself, not only in its
-// cache: the one place with POSIX calls in the core. Where the platform has
-// no such call the functions do nothing and report success.
+// cache. One file per system beside this header does it.
 
 #include <QString>
 
@@ -10,6 +9,6 @@
 QString SyncFileToDisk(int handle);
 
 // Makes the folder's list of names durable, so that a file renamed into it
-// keeps its new name after a power cut. Best effort: the rename is done by
-// then, and a folder that cannot be synced is no reason to call it undone.
-void SyncFolderToDisk(const QString &folder);
+// or removed from it stays so after a power cut. Returns the system's text
+// when the folder cannot be opened or synced, empty on success.
+QString SyncFolderToDisk(const QString &folder);

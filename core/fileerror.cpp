@@ -1,5 +1,7 @@
 #include "core/fileerror.h"
 
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace {
@@ -47,3 +49,10 @@ QString PlainFileError(const QString &systemText, FileAccess access)
     }
     return systemText;
 }
+
+QString NothingWrittenText()
+{
+    return QStringLiteral("Диск не принял данные: система не записала ни байта и не назвала причину");
+}
+
+QString QuotedFileName(const QString &path) { return QStringLiteral("«%1»").arg(QFileInfo(path).fileName()); }

@@ -9,3 +9,9 @@ enum class FileAccess { Read, Write };
 // plain Russian, the system's own text after them for whoever looks further;
 // any other text comes back as it is.
 QString PlainFileError(const QString &systemText, FileAccess access = FileAccess::Write);
+
+// A write that the system took nothing of and gave no reason for.
+QString NothingWrittenText();
+
+// A file's name as texts for the user give it: «vrelok.base».
+QString QuotedFileName(const QString &path);

@@ -1,8 +1,6 @@
 #pragma once
-// The journal file: one line per entry, fields joined by "|", lines ended by
-// CR LF, text in Windows-1251. The format has no escapes: the grid keeps
-// "|" and line breaks out of what is typed (SanitizeValue), and the writer
-// guards the file against the rest.
+// The journal file of one run: load, save, backups, and what is still
+// unwritten. Its format is journalformat.h, its lock journallock.h.
 
 #include <QByteArray>
 #include <QString>
@@ -10,16 +8,14 @@
 #include <functional>
 #include <memory>
 
-class QLockFile;
-
 #include "core/atomicsave.h"
+#include "core/fileerror.h"
 #include "core/journal.h"
+#include "core/journalformat.h"
+#include "core/journallock.h"
 
 class QIODevice;
 class QSaveFile;
-
-// Relative on purpose: the file lives in the current working directory.
-inline const QString JournalFileName = QStringLiteral("vrelok.base");
 
 // A full journal whose values are as long as the form prints them (255
 // characters) takes under 5 MB. A file many times larger is no journal this
@@ -27,45 +23,16 @@ inline const QString JournalFileName = QStringLiteral("vrelok.base");
 // first save keeps it under a backup name.
 inline constexpr qint64 JournalFileLimit = 64 * 1024 * 1024;
 
-struct JournalLoadResult {
-    int entriesLoaded = 0;
-    // Lines that did not go into the table whole: linesPastCapacity + linesTooManyFields.
-    int linesNotTaken = 0;
-    int linesPastCapacity = 0; // entry lines after the 1000th entry: dropped
-    // More than 18 separators: first 19 fields kept, the rest dropped; no
-    // slot at all when those 19 are empty.
-    int linesTooManyFields = 0;
-    int firstLineNotTaken = 0; // 1-based line number in the file, 0 when all were taken
-    // The file exists but could not be opened or read to its end. The entries
-    // of the complete lines read before the error stay in the table.
-    bool failed = false;
-    QString errorString; // the system's text, when failed
-};
-
 struct JournalSaveResult {
     bool ok = false;
     QString errorString; // the reason in plain words with the system's text, when !ok
+    // The file was written whole, but the system did not confirm that it
+    // reached the disk (errorString says why): the journal stays unwritten.
+    bool unconfirmed = false;
     // Set when the save first kept the previous file under another name.
     QString backupPath;
     QString backupMessage; // a text for the user, empty without a backup
 };
-
-// What the grid makes of typed or pasted text: line breaks become a space
-// (CR LF one space), "|" becomes the look-alike "¦" (byte A6 in
-// Windows-1251). Values holding neither come back unchanged.
-QString SanitizeValue(const QString &value);
-
-// Marks all slots free, then fills slots 0, 1, ... from the lines of the file.
-// Blank lines, lines of separators only and lines whose first field is "none"
-// take no slot, so the entries after them are not lost.
-JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table);
-
-// The file's bytes for the used slots; empty for an empty journal. Every
-// string is written as it is, so that what was loaded goes back byte for
-// byte, but for what would break a line or a field: "|" becomes "¦", a line
-// feed (with a CR before it) a space. A character that Windows-1251 lacks
-// becomes "?".
-QByteArray SerializeJournal(const JournalTable &table);
 
 // Test seams: the device a load reads (default QFile) and the one a save
 // writes (default QSaveFile).
@@ -79,19 +46,31 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
                               const JournalReaderFactory &openReader = {});
 
 // Replaces the file atomically: on failure the previous file stays whole.
-// An empty journal deletes the file; a failure to delete is ignored.
+// An empty journal deletes the file (InPlace: empties it, keeping the file).
 // A directory, a pipe or a device in the file's place is left alone: the
 // save fails (an empty journal succeeds without touching it).
 JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
-                              const JournalWriterFactory &openWriter = {});
+                              const JournalWriterFactory &openWriter = {}, SaveMode mode = SaveMode::Replace);
+
+// The journal's real path: a symbolic link (or a chain of them) followed to
+// the file it names, which need not exist yet. Hard links are names of the
+// file itself and stay as they are.
+QString RealJournalPath(const QString &path);
 
 // The journal file of one run.
 //
-// One journal, one writer: lock() takes a lock file beside the journal
-// ("vrelok.base.lock"; in the temporary folder when the journal's folder
-// takes no new files) for the whole run. A lock left by a process that is
-// gone is taken over. While another running program holds it, this run's
-// journal is read-only: every save is refused with JournalBusyText.
+// One journal, one writer: lock() takes the JournalLock for the whole run.
+// While another running program holds it, or a lock file nobody holds is in
+// the way, this run's journal is read-only: every save is refused with
+// readOnlyReason().
+//
+// The journal's real path is found once, at the first lock, load or save:
+// every write, its temporary file and its folder's sync happen there.
+//
+// The load first puts back the file's bytes from before a write that a kill
+// or a power cut interrupted (startNotice() then tells the user), and removes
+// temporary files of an interrupted save of this program's own pattern
+// ("vrelok.base.XXXXXX"), when this run holds the lock.
 //
 // It remembers how the load went: when the load failed or could not take
 // every line, the first save keeps the previous file under a backup name
@@ -100,27 +79,35 @@ JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
 // when it cannot be made the save is refused and the file stays as it is.
 //
 // It also remembers what the file holds, as this run last read or wrote it,
-// so that the close writes only what is still unwritten.
+// and whether a write failed or went unconfirmed since, so that the close
+// writes whatever the disk may lack.
 class JournalFile {
 public:
     explicit JournalFile(QString path = JournalFileName);
     ~JournalFile();
 
-    // False when another running program holds the journal: this run then
-    // only reads it.
+    // False when this run may only read the journal.
     bool lock();
     bool readOnly() const { return m_readOnly; }
+    // Why this run may only read the journal, for the user; empty when it may write.
+    const QString &readOnlyReason() const { return m_readOnlyReason; }
 
     JournalLoadResult load(JournalTable &table);
+    // What the load put right before reading, for the user; empty when nothing.
+    const QString &startNotice() const { return m_startNotice; }
     // Leaves the table alone; on failure the caller keeps it and may retry.
     JournalSaveResult save(const JournalTable &table);
 
-    // The table differs from what the file holds.
+    // The disk may differ from the table: the table differs from what this
+    // run last wrote or read, or a write since failed or went unconfirmed.
     bool unwritten(const JournalTable &table) const;
-    // Entries of the table that the file lacks: what quitting now would lose.
+    // Entries of the table that the file on the disk lacks now: what
+    // quitting now would lose.
     int unwrittenEntries(const JournalTable &table) const;
 
     const QString &path() const { return m_path; }
+    // The file every write goes to (see RealJournalPath).
+    const QString &realPath();
     // The next save will first keep the previous file under a backup name.
     bool backupPending() const { return m_backupPending; }
 
@@ -128,22 +115,23 @@ public:
     void setWriterFactory(JournalWriterFactory f) { m_openWriter = std::move(f); }
 
 private:
+    // Puts back an interrupted write and removes leftover temporary files.
+    void tidyUp();
+
     QString m_path;
+    QString m_realPath;
+    JournalLock m_lock;
+    bool m_lockTried = false;
     bool m_backupPending = false;
     bool m_loadFailed = false;
     bool m_readOnly = false;
-    std::unique_ptr<QLockFile> m_lock;
-    QString m_lockPath;
+    bool m_dirty = false;
+    QString m_readOnlyReason;
+    QString m_startNotice;
     QByteArray m_written;
     JournalReaderFactory m_openReader;
     JournalWriterFactory m_openWriter;
 };
-
-// A file's name as texts for the user give it: «vrelok.base».
-QString QuotedFileName(const QString &path);
-
-// Why a save or delete is refused while another program holds the journal.
-QString JournalBusyText(const QString &path = JournalFileName);
 
 // A text for the user about lines the load could not take; empty when it took all.
 QString JournalLoadWarning(const JournalLoadResult &result, const QString &path = JournalFileName);

@@ -1,44 +1,128 @@
 #!/usr/bin/env bash
-# Starts the CUPS scheduler if it is not running and adds the PDF queue.
+# A print scheduler of the tests' own, whatever else runs on the machine:
+# CUPS on a socket in a folder of its own, with the PDF queue (cups-pdf), a
+# queue with margins and 600 dpi of its own, and a queue that refuses jobs.
+#
+#   scripts/cups.sh [DIR]          start it (default DIR: build/cups) and
+#                                  print the socket, for CUPS_SERVER
+#   scripts/cups.sh --stop [DIR]   stop it
+#
+# The tests reach it through CUPS_SERVER=DIR/cups.sock. cups-pdf needs root
+# (its backend runs only as root), so the scheduler does too: the script asks
+# sudo for it when it is not run as root.
 set -euo pipefail
-queue="${PD4SB_TEST_QUEUE:-PDF}"
-sudo=""
-if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+stop=0
+if [[ "${1:-}" == "--stop" ]]; then
+  stop=1
+  shift
+fi
+dir="$(realpath -m "${1:-$root/build/cups}")"
+socket="$dir/cups.sock"
+pidfile="$dir/cupsd.pid"
 
-if ! lpstat -r 2>/dev/null | grep -q "is running"; then
-  $sudo /usr/sbin/cupsd
-  for _ in $(seq 50); do
+running() { [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
+
+if ((stop)); then
+  if running; then
+    pid=$(cat "$pidfile")
+    kill "$pid" 2>/dev/null || sudo kill "$pid"
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -f "$pidfile"
+  exit 0
+fi
+
+if [[ $(id -u) -ne 0 ]]; then
+  exec sudo "$0" "$dir"
+fi
+
+export CUPS_SERVER="$socket"
+if ! running; then
+  rm -rf "$dir"
+  mkdir -p "$dir"/{ppd,cache,state,spool,tmp,log}
+  chmod 755 "$dir"
+  chmod 1770 "$dir/spool" "$dir/tmp"
+  chgrp lp "$dir/spool" "$dir/tmp" 2>/dev/null || true
+  cat >"$dir/cups-files.conf" <<EOF
+ServerRoot $dir
+CacheDir $dir/cache
+StateDir $dir/state
+RequestRoot $dir/spool
+TempDir $dir/tmp
+AccessLog $dir/log/access_log
+ErrorLog $dir/log/error_log
+PageLog $dir/log/page_log
+Printcap $dir/printcap
+SystemGroup root
+FileDevice Yes
+EOF
+  # Only the socket: nothing on the network, no browsing. Anyone who can reach
+  # the socket may do anything; the folder is the tests' own.
+  cat >"$dir/cupsd.conf" <<EOF
+Listen $socket
+Browsing No
+BrowseLocalProtocols none
+WebInterface No
+LogLevel warn
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+EOF
+  # Job numbers go on from the clock: cups-pdf names its files after the job,
+  # so a file of an earlier run is never taken for a new job's.
+  printf '# Job cache file for CUPS\nNextJobId %s\n' "$(date +%s)" >"$dir/cache/job.cache"
+  setsid /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null \
+    >>"$dir/log/cupsd.out" 2>&1 &
+  echo $! >"$pidfile"
+  for _ in $(seq 100); do
     lpstat -r 2>/dev/null | grep -q "is running" && break
+    running || break
     sleep 0.1
   done
+  if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+    echo "scripts/cups.sh: the scheduler did not start; see $dir/log/" >&2
+    cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -n 20 >&2
+    exit 1
+  fi
 fi
 
-if ! lpstat -p "$queue" >/dev/null 2>&1; then
-  ppd=$(find /usr/share/ppd -iname 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n1)
-  $sudo lpadmin -p "$queue" -v cups-pdf:/ -E ${ppd:+-P "$ppd"}
-fi
-# Keep the text of the printed page searchable in the PDF that the queue writes.
-$sudo lpadmin -p "$queue" -o pdftops-renderer-default=pdftocairo
-$sudo cupsenable "$queue" >/dev/null 2>&1 || true
-$sudo cupsaccept "$queue" >/dev/null 2>&1 || true
+ppd=$(find /usr/share/ppd -iname 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n1)
+ppd_text() { case "$ppd" in *.gz) zcat "$ppd" ;; *) cat "$ppd" ;; esac; }
+# lpadmin, less its notice that PPD files are deprecated.
+admin() { lpadmin "$@" 2> >(grep -v 'drivers are deprecated' >&2); }
+queue() { # NAME, then lpadmin's arguments
+  local name=$1
+  shift
+  lpstat -p "$name" >/dev/null 2>&1 || admin -p "$name" -E "$@"
+}
 
-# A queue with an unprintable margin and 600 dpi of its own, for the test of
-# where the form lands on the sheet and the resolution it is drawn at.
-if ! lpstat -p PD4SB-MARGINS >/dev/null 2>&1; then
-  ppd=$(find /usr/share/ppd -iname 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n1)
-  margins=$(mktemp --suffix=.ppd)
-  { case "$ppd" in *.gz) zcat "$ppd" ;; *) cat "$ppd" ;; esac; } |
-    sed -e 's/^\*DefaultResolution: .*/*DefaultResolution: 600dpi/' \
-        -e 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "18 36 577 806"|' >"$margins"
-  $sudo lpadmin -p PD4SB-MARGINS -v cups-pdf:/ -E -P "$margins" >/dev/null 2>&1
-  rm -f "$margins"
-fi
-$sudo lpadmin -p PD4SB-MARGINS -o pdftops-renderer-default=pdftocairo
-$sudo cupsenable PD4SB-MARGINS >/dev/null 2>&1 || true
-$sudo cupsaccept PD4SB-MARGINS >/dev/null 2>&1 || true
+# The PDF queue; the text of the printed page stays searchable in its PDF.
+queue PDF -v cups-pdf:/ ${ppd:+-P "$ppd"}
+admin -p PDF -o pdftops-renderer-default=pdftocairo
+admin -d PDF
+
+# An unprintable margin and 600 dpi of its own, for the test of where the
+# form lands on the sheet and the resolution it is drawn at.
+margins="$dir/margins.ppd"
+ppd_text | sed -e 's/^\*DefaultResolution: .*/*DefaultResolution: 600dpi/' \
+  -e 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "18 36 577 806"|' >"$margins"
+queue PD4SB-MARGINS -v cups-pdf:/ -P "$margins"
+admin -p PD4SB-MARGINS -o pdftops-renderer-default=pdftocairo
 
 # A queue that refuses every job, for the test of a print that CUPS turns down.
-if ! lpstat -p PD4SB-REJECT >/dev/null 2>&1; then
-  $sudo lpadmin -p PD4SB-REJECT -v file:/dev/null -E >/dev/null 2>&1 || $sudo lpadmin -p PD4SB-REJECT -v cups-pdf:/ -E
-fi
-$sudo cupsreject PD4SB-REJECT >/dev/null 2>&1 || true
+queue PD4SB-REJECT -v file:/dev/null
+cupsreject PD4SB-REJECT
+
+for q in PDF PD4SB-MARGINS; do
+  cupsenable "$q"
+  cupsaccept "$q"
+done
+echo "$socket"

@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ and runs the three
-# at once for a bounded time (seconds, default 60). New inputs go to
-# build-fuzz/corpus/; an input that fails is left in build-fuzz/artifacts/:
-# keep it in tests/fuzz/regressions/<target>/ so that the tests replay it.
+# Runs the three libFuzzer targets of the clang tree build-asan/ (built by
+# scripts/sanitize.sh) at once for a bounded time (seconds, default 60). New
+# inputs go to build-asan/corpus/; an input that fails is left in
+# build-asan/artifacts/: keep it in tests/fuzz/regressions/<target>/ so that
+# the tests replay it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
-build="$root/build-fuzz"
+build="$root/build-asan"
 targets=(journal amount render)
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DPD4SB_FUZZ=ON -DPD4SB_TESTS=OFF >/dev/null
-cmake --build "$build" --target fuzzers -j2
+if [[ ! -x "$build/tests/fuzz/fuzz_journal" ]]; then
+  "$root/scripts/sanitize.sh" --build-only
+fi
 
 # Without a display, and with a private runtime directory Qt does not warn about.
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 XDG_RUNTIME_DIR="$build/runtime"

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Builds into build-asan/ with AddressSanitizer and UBSan and runs every test
-# there; any report fails the test it comes from. Expects the print server
-# that scripts/cups.sh starts.
+# One clang tree, build-asan/, with AddressSanitizer, UBSan and libFuzzer's
+# coverage: it builds every test and the fuzz targets (scripts/fuzz.sh runs
+# them), then runs every test there; any report fails the test it comes
+# from. Printing tests expect the print server of scripts/cups.sh
+# (CUPS_SERVER). --build-only or --test-only does half of it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-cmake -S "$root" -B "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DPD4SB_SANITIZE=ON \
-  -DPD4SB_TESTS=ON -DPD4SB_WERROR=ON >/dev/null
-cmake --build "$root/build-asan" -j"$(nproc)"
-cd "$root/build-asan"
-ctest --output-on-failure -j2
+build="$root/build-asan"
+what="${1:-all}"
+if [[ "$what" != "--test-only" ]]; then
+  launcher=()
+  if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPD4SB_SANITIZE=ON \
+    -DPD4SB_FUZZ=ON -DPD4SB_TESTS=ON -DPD4SB_WERROR=ON "${launcher[@]}" >/dev/null
+  cmake --build "$build" -j"$(nproc)"
+fi
+if [[ "$what" != "--build-only" ]]; then
+  cd "$build"
+  ctest --output-on-failure -j2
+fi

@@ -20,33 +20,51 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(python3-stdnum)
   # The package installed and checked as a user and a distribution would.
   packages+=("${package_tools[@]}" lintian desktop-file-utils appstream man-db libglib2.0-bin)
-  # The journal tests: strace sees the folder synced after a save.
+  # The journal tests: strace sees the syncs of a save and fails each of its calls in turn.
   packages+=(strace)
   # Two independent QR decoders read back the codes the program draws.
   packages+=(libzbar-dev libzxing-dev)
-  # The fuzz targets: clang with libFuzzer, and llvm-symbolizer for readable reports.
-  packages+=(clang libclang-rt-14-dev llvm)
+  # The sanitizer and fuzz build: clang with libFuzzer (its runtime is asked
+  # for below, once clang's version is known), llvm-symbolizer for readable
+  # reports; ccache shares what the builds compile alike.
+  packages+=(clang llvm ccache)
 fi
 
 # The Windows build (scripts/windows.sh): MinGW-w64, Debian's source of Qt
 # and libqrencode unpacked by dpkg-source, Ninja; its tests under Wine on Xvfb.
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools ninja-build dpkg-dev
-    xz-utils bzip2 zip unzip wine wine64 poppler-utils xvfb xauth xdotool imagemagick)
+    xz-utils bzip2 zip unzip ccache wine wine64 poppler-utils xvfb xauth xdotool x11-xkb-utils imagemagick)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-
-if ((${#missing[@]})); then
+sudo=""
+if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+install_missing() {
+  local missing=() p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$p")
+    fi
+  done
+  ((${#missing[@]})) || return 0
   echo "Installing: ${missing[*]}"
-  sudo=""
-  if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
+  if ((!updated)); then
+    $sudo apt-get update -qq
+    updated=1
+  fi
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+install_missing "${packages[@]}"
+if [[ "${1:-}" == "--test" ]]; then
+  # libFuzzer and the sanitizers' runtime of the clang this release has
+  # (14 on Debian 12, 18 on Ubuntu 24.04, 19 on Debian 13).
+  clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n1)
+  if [[ -z "$clang_major" ]]; then
+    echo "scripts/setup.sh: cannot tell clang's version" >&2
+    exit 1
+  fi
+  install_missing "libclang-rt-$clang_major-dev"
 fi

@@ -1,19 +1,52 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the print server and runs every
-# test; then every test again under AddressSanitizer and UBSan, and each fuzz
-# target for a bounded time (PD4SB_FUZZ_SECONDS, default 60).
+# Installs what is missing, builds, starts a print server of the tests' own
+# and runs every test; then, in one clang tree with AddressSanitizer, UBSan
+# and libFuzzer, every test again and each fuzz target for a bounded time
+# (PD4SB_FUZZ_SECONDS, default 60). Ends with each phase's time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-step() { echo "== $1 (${SECONDS} s so far)"; }
 
+phases=()
+phase_start=$SECONDS
+phase_name=""
+step() {
+  if [[ -n "$phase_name" ]]; then
+    phases+=("$(printf '%-34s %5d s' "$phase_name" $((SECONDS - phase_start)))")
+  fi
+  phase_name="$1"
+  phase_start=$SECONDS
+  [[ -n "$1" ]] && echo "== $1 (${SECONDS} s so far)"
+  return 0
+}
+report() {
+  step ""
+  echo "== phases"
+  printf '%s\n' "${phases[@]}"
+  printf '%-34s %5d s\n' "all" "$SECONDS"
+}
+
+step "installing what is missing"
 "$root/scripts/setup.sh" --test
+
 step "build"
-"$root/scripts/build.sh" -DPD4SB_TESTS=ON -DPD4SB_BENCH=ON -DPD4SB_WERROR=ON
-"$root/scripts/cups.sh"
+"$root/scripts/build.sh" -DPD4SB_TESTS=ON -DPD4SB_BENCH=ON -DPD4SB_WERROR=ON -DPD4SB_PACKAGE_TEST=ON
+
+step "print server"
+cups="$root/build/cups"
+export CUPS_SERVER
+CUPS_SERVER=$("$root/scripts/cups.sh" "$cups")
+trap '"$root/scripts/cups.sh" --stop "$cups"' EXIT
+
 step "tests"
 (cd "$root/build" && ctest --output-on-failure -j2)
+
+step "sanitizer and fuzz build"
+"$root/scripts/sanitize.sh" --build-only
+
 step "tests under the sanitizers"
-"$root/scripts/sanitize.sh"
+"$root/scripts/sanitize.sh" --test-only
+
 step "fuzzing"
 "$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-60}"
-step "done"
+
+report

@@ -23,10 +23,13 @@ namespace {
 constexpr unsigned JournalOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine
                                     | StringGrid::VertLine | StringGrid::HorzLine | StringGrid::RowSelect;
 
-// The journal was not written to the file, and why.
-QString NotWritten(const QString &path, const QString &reason)
+// The journal was not written to the file, or not confirmed on the disk, and why.
+QString NotWritten(const QString &path, const QString &reason, bool unconfirmed = false)
 {
-    return JoinLines({QStringLiteral("Журнал не записан в файл %1:").arg(QuotedFileName(path)), reason});
+    const QString what = unconfirmed ? QStringLiteral("Журнал записан, но система не подтвердила запись на "
+                                                      "диск (файл %1):")
+                                     : QStringLiteral("Журнал не записан в файл %1:");
+    return JoinLines({what.arg(QuotedFileName(path)), reason});
 }
 
 // The question before quitting with unwritten changes: how many saved
@@ -47,8 +50,10 @@ QString QuitWithoutSavingText(int lostEntries)
 void TForm1::LtoF()
 {
     if (!m_journalFile.lock())
-        dialogs().Message(JournalBusyText(m_journalFile.path()));
+        dialogs().Message(m_journalFile.readOnlyReason());
     const JournalLoadResult r = m_journalFile.load(Journal);
+    if (!m_journalFile.startNotice().isEmpty())
+        dialogs().Message(m_journalFile.startNotice());
     if (r.failed) {
         dialogs().Error(r.errorString);
         return;
@@ -75,7 +80,7 @@ void TForm1::WriteJournalNow()
     // The change stays in memory, shown in the journal view; the next change
     // or the close writes it again, and the close offers the ways out.
     dialogs().Error(
-        JoinLines({NotWritten(m_journalFile.path(), r.errorString), QString(),
+        JoinLines({NotWritten(m_journalFile.path(), r.errorString, r.unconfirmed), QString(),
                    QStringLiteral("Изменение осталось в журнале программы. Оно будет записано "
                                   "при следующем изменении журнала или при закрытии программы.")}));
 }
@@ -86,7 +91,7 @@ bool TForm1::FormClose()
     if (!m_journalFile.unwritten(Journal))
         return true;
     JournalSaveResult r = StoF();
-    QString failure = NotWritten(m_journalFile.path(), r.errorString);
+    QString failure = NotWritten(m_journalFile.path(), r.errorString, r.unconfirmed);
     while (!r.ok) {
         const QString text = JoinLines(
             {failure, QString(),
@@ -95,7 +100,7 @@ bool TForm1::FormClose()
         switch (dialogs().AskFailedClose(text)) {
         case FailedCloseChoice::Retry:
             r = StoF();
-            failure = NotWritten(m_journalFile.path(), r.errorString);
+            failure = NotWritten(m_journalFile.path(), r.errorString, r.unconfirmed);
             break;
         case FailedCloseChoice::SaveElsewhere: {
             const QString other = dialogs().AskSaveFileName(QStringLiteral("Сохранить журнал в другой файл"),
@@ -106,7 +111,7 @@ bool TForm1::FormClose()
             const SaveOutcome saved = SaveAtomically(other, SerializeJournal(Journal));
             if (saved.ok)
                 return true;
-            failure = NotWritten(other, saved.errorString);
+            failure = NotWritten(other, saved.errorString, saved.unconfirmed);
             break;
         }
         case FailedCloseChoice::Quit:
@@ -198,7 +203,7 @@ void TForm1::TableToView()
 void TForm1::bsaveClick()
 {
     if (m_journalFile.readOnly()) {
-        dialogs().Message(JournalBusyText(m_journalFile.path()));
+        dialogs().Message(m_journalFile.readOnlyReason());
         return;
     }
     const auto slot = FirstFreeSlot(Journal);
@@ -218,7 +223,7 @@ void TForm1::bsaveClick()
 void TForm1::bdeleteClick()
 {
     if (m_journalFile.readOnly()) {
-        dialogs().Message(JournalBusyText(m_journalFile.path()));
+        dialogs().Message(m_journalFile.readOnlyReason());
         return;
     }
     if (!dialogs().Ask(QStringLiteral("Удалить выделенную запись?"), AskKind::Confirmation))

@@ -1,6 +1,5 @@
 // pd4sb-render run as a program: what it writes, and that a failure writes nothing.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -113,7 +112,8 @@ private Q_SLOTS:
     void fullDisk_data();
     void fullDisk();
     void help();
-    void scriptWithoutAFontIsQuiet();
+    void printsOnlyItsOwnLines_data();
+    void printsOnlyItsOwnLines();
     void check_data();
     void check();
     void batch_data();
@@ -216,6 +216,10 @@ void TestRenderTool::failuresWriteNothing_data()
     row("values not UTF-8", {u"--values"_s, u"latin1.txt"_s}, u"out.pdf"_s, u"UTF-8"_s);
     row("missing journal", {u"--journal"_s, u"none.base"_s, u"--entry"_s, u"1"_s}, u"out.pdf"_s,
         u"none.base"_s);
+    row("journal is a directory", {u"--journal"_s, u"sub"_s, u"--entry"_s, u"1"_s}, u"out.pdf"_s,
+        u"не обычный файл"_s);
+    row("journal over the size limit", {u"--journal"_s, u"huge.base"_s, u"--entries"_s, u"all"_s}, u"out.pdf"_s,
+        u"слишком велик"_s);
     row("entry past the end", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"3"_s}, u"out.pdf"_s,
         u"entry 3"_s);
     row("entry 0", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"0"_s}, u"out.pdf"_s, u"--entry"_s);
@@ -276,6 +280,12 @@ void TestRenderTool::failuresWriteNothing()
     Write(dir.filePath(u"j.base"_s), QByteArray("01.01.2010|a\r\n02.01.2010|b\r\n"));
     Write(dir.filePath(u"bad.base"_s), JournalOf(4, {u"1"_s, u"2"_s, u"1.5"_s, u"4"_s}));
     Write(dir.filePath(u"empty.base"_s), QByteArray());
+    {
+        // Sparse: a journal a byte over the 64 MB limit, without writing 64 MB.
+        QFile huge(dir.filePath(u"huge.base"_s));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.write("01.01.2010|a\r\n") > 0);
+        QVERIFY(huge.resize(64 * 1024 * 1024 + 1));
+    }
     QVERIFY(QDir(d).mkdir(u"sub"_s));
     const QStringList before = DirEntries(d);
 
@@ -345,17 +355,31 @@ void TestRenderTool::help()
     QVERIFY(DirEntries(dir.path()).isEmpty());
 }
 
-void TestRenderTool::scriptWithoutAFontIsQuiet()
+void TestRenderTool::printsOnlyItsOwnLines_data()
 {
+    QTest::addColumn<QString>("payer");
+    QTest::addColumn<QStringList>("unset"); // environment variables taken away
     // Syriac, Thaana and N'Ko: no font here shapes them, and Qt says so for
     // every font it tries, at every drawing.
+    QTest::newRow("a script no font shapes") << u"ܐܒܓ ހށ ߊߋ"_s << QStringList();
+    // A root shell or cron: no runtime folder, and no display either.
+    QTest::newRow("no runtime folder") << u"Иванов Иван Иванович"_s
+                                       << QStringList{u"XDG_RUNTIME_DIR"_s, u"DISPLAY"_s, u"QT_QPA_PLATFORM"_s};
+}
+
+void TestRenderTool::printsOnlyItsOwnLines()
+{
+    QFETCH(QString, payer);
+    QFETCH(QStringList, unset);
     QStringList values = Values;
-    values[fields::Payer] = u"ܐܒܓ ހށ ߊߋ"_s;
+    values[fields::Payer] = payer;
     QTemporaryDir dir;
     Write(dir.filePath(u"values.txt"_s), ValuesFile(values));
     // Any warning at all would end the tool here, with the message already out.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(u"QT_FATAL_WARNINGS"_s);
+    for (const QString &name : unset)
+        env.remove(name);
     const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"form.png"_s}, dir.path(), env);
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(r.err, QString());
@@ -518,11 +542,14 @@ void TestRenderTool::progress_data()
     QTest::addColumn<bool>("terminal");
     QTest::addColumn<QString>("list");
     QTest::addColumn<int>("total");
+    QTest::addColumn<QString>("quietMs"); // empty: the program's own second
     QTest::addColumn<bool>("shown");
-    const QString longBatch = u"all,all,all"_s;
-    QTest::newRow("terminal, long batch") << true << longBatch << 3 * JournalEntries << true;
-    QTest::newRow("pipe, long batch") << false << longBatch << 3 * JournalEntries << false;
-    QTest::newRow("terminal, one page") << true << u"1"_s << 1 << false;
+    // The quiet time is moved rather than waited for: a batch long enough to
+    // outlast a real second takes minutes under the sanitizers.
+    QTest::newRow("terminal, past the quiet time") << true << u"1-40"_s << 40 << u"0"_s << true;
+    QTest::newRow("pipe, past the quiet time") << false << u"1-40"_s << 40 << u"0"_s << false;
+    QTest::newRow("terminal, within the quiet time") << true << u"1-40"_s << 40 << u"600000"_s << false;
+    QTest::newRow("terminal, one page") << true << u"1"_s << 1 << QString() << false;
 }
 
 // Standard error on a real terminal: a pseudo-terminal whose other end the
@@ -533,6 +560,7 @@ void TestRenderTool::progress()
     QFETCH(QString, list);
     QFETCH(bool, shown);
     QFETCH(int, total);
+    QFETCH(QString, quietMs);
     QTemporaryDir dir;
     Write(dir.filePath(u"vrelok.base"_s), JournalOf(JournalEntries));
 
@@ -562,12 +590,15 @@ void TestRenderTool::progress()
 
     QProcess p;
     p.setWorkingDirectory(dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(u"PD4SB_PROGRESS_QUIET_MS"_s);
+    if (!quietMs.isEmpty())
+        env.insert(u"PD4SB_PROGRESS_QUIET_MS"_s, quietMs);
+    p.setProcessEnvironment(env);
     if (terminal)
         p.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
-    QElapsedTimer clock;
-    clock.start();
     p.start(QStringLiteral(PD4SB_RENDER_BIN),
-            {u"--journal"_s, u"vrelok.base"_s, u"--entries"_s, list, u"--dpi"_s, u"2400"_s, u"out.pdf"_s});
+            {u"--journal"_s, u"vrelok.base"_s, u"--entries"_s, list, u"--dpi"_s, u"150"_s, u"out.pdf"_s});
     QVERIFY(p.waitForStarted());
     if (slave >= 0) {
         ::close(slave);
@@ -576,7 +607,6 @@ void TestRenderTool::progress()
     while (!p.waitForFinished(100))
         readScreen();
     readScreen();
-    const qint64 ms = clock.elapsed();
     QCOMPARE(p.exitStatus(), QProcess::NormalExit);
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     const QByteArray err = terminal ? screen : p.readAllStandardError();
@@ -584,10 +614,6 @@ void TestRenderTool::progress()
         QCOMPARE(err, QByteArray());
         return;
     }
-    // The batch itself must outlast the quiet second; start-up and the
-    // journal's read take a share of the time measured here.
-    if (ms < 2500)
-        QSKIP("the batch ran too quickly here to show its progress");
     const QString text = QString::fromUtf8(err).replace(u"\r\n"_s, u"\n"_s);
     const QRegularExpression line(u"^(\rentry (\\d+) of %1)+\n$"_s.arg(total));
     QVERIFY2(line.match(text).hasMatch(), qPrintable(text));

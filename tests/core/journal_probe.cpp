@@ -1,11 +1,13 @@
 // Takes the journal as the program does (its lock, then the load), adds one
 // entry and saves it, reporting each step as key=value lines. The file tests
-// run it as an unprivileged user, where file permissions apply, and as a
-// second program on the same journal.
+// run it as an unprivileged user, where file permissions apply, as a second
+// program on the same journal, under strace and killed.
 //   journal_probe PATH DATE [hold]
 // With "hold" it keeps the journal, after "held" on its own line, until its
-// standard input closes.
+// standard input closes. What comes before the save is printed before it
+// starts ("saving" last), so that a trace shows where the save begins.
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
@@ -22,10 +24,13 @@ int main(int argc, char **argv)
     auto table = std::make_unique<JournalTable>();
     QTextStream out(stdout);
 
+    out << "pid=" << QCoreApplication::applicationPid() << '\n';
+    out.flush();
     JournalFile file(path);
-    out << "readOnly=" << int(!file.lock()) << '\n';
+    out << "readOnly=" << int(!file.lock()) << '\n' << "readOnlyReason=" << file.readOnlyReason() << '\n';
     const JournalLoadResult load = file.load(*table);
-    out << "loadFailed=" << int(load.failed) << '\n'
+    out << "startNotice=" << file.startNotice() << '\n'
+        << "loadFailed=" << int(load.failed) << '\n'
         << "loadError=" << load.errorString << '\n'
         << "loaded=" << load.entriesLoaded << '\n';
 
@@ -34,11 +39,16 @@ int main(int argc, char **argv)
         return 3;
     (*table)[std::size_t(*slot)].s[0] = QString::fromLocal8Bit(argv[2]);
 
+    out << "saving\n";
+    out.flush();
     const JournalSaveResult save = file.save(*table);
     out << "saveOk=" << int(save.ok) << '\n'
         << "saveError=" << save.errorString << '\n'
+        << "unconfirmed=" << int(save.unconfirmed) << '\n'
         << "backup=" << save.backupPath << '\n'
-        << "inMemory=" << EntryCount(*table) << '\n';
+        << "inMemory=" << EntryCount(*table) << '\n'
+        << "unwritten=" << int(file.unwritten(*table)) << '\n';
+    out.flush(); // before the lock goes, which a trace may fail too
     if (argc == 4) {
         out << "held\n";
         out.flush();

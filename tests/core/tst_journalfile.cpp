@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 
 #include "core/journalfile.h"
 #include "tests/core/largejournal.h"
+#include "tests/core/probe.h"
 #include "tests/support/smalldisk.h"
 
 using namespace Qt::StringLiterals;
@@ -87,20 +89,6 @@ QStringList Listing(const QString &dir)
                                QDir::Name);
 }
 
-// The probe's key=value report, or "failure" with its errors when it failed.
-QHash<QString, QString> ProbeReport(QProcess &p)
-{
-    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return {{QStringLiteral("failure"), QString::fromLocal8Bit(p.readAllStandardError())}};
-    QHash<QString, QString> out;
-    for (const QString &line :
-         QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
-        const auto eq = line.indexOf(u'=');
-        out.insert(line.left(eq), line.mid(eq + 1));
-    }
-    return out;
-}
-
 // Hands out the first `limit` bytes and then fails like a bad disk.
 class FailingReader : public QBuffer {
 public:
@@ -121,6 +109,23 @@ protected:
 private:
     qint64 m_limit;
     qint64 m_served = 0;
+};
+
+// A file that counts the bytes read from it.
+class CountingReader : public QFile {
+public:
+    CountingReader(const QString &path, qint64 *count) : QFile(path), m_count(count) {}
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = QFile::readData(data, maxSize);
+        *m_count += std::max<qint64>(n, 0);
+        return n;
+    }
+
+private:
+    qint64 *m_count;
 };
 
 // Takes the first `limit` bytes and then fails like a full disk.
@@ -150,6 +155,7 @@ class TestJournalFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void entryCount_data();
     void entryCount();
     void parse_data();
@@ -178,14 +184,25 @@ private Q_SLOTS:
     void killedWhileWriting();
     void fullDisk_data();
     void fullDisk();
+    void unwrittenUntilAWholeWrite();
+    void lastDeleteChecked();
+    void leftoverTemporaryFilesGo();
+    void saveSyncsTheFolder_data();
     void saveSyncsTheFolder();
     void oneWriter();
 
 private:
+    QTemporaryDir m_dataHome; // rollback copies of the in-place writes made here
     // Runs the probe on path as an unprivileged user: its key=value report,
     // "failure" when it failed, empty when no such run is possible here.
     QHash<QString, QString> runProbe(const QTemporaryDir &dir, const QString &path);
 };
+
+void TestJournalFile::initTestCase()
+{
+    QVERIFY(m_dataHome.isValid());
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
+}
 
 void TestJournalFile::entryCount_data()
 {
@@ -656,35 +673,16 @@ void TestJournalFile::backupKeepsOriginal()
 
 QHash<QString, QString> TestJournalFile::runProbe(const QTemporaryDir &dir, const QString &path)
 {
-    // A copy of the probe beside the files, so that the unprivileged user can
-    // reach it wherever the build lives.
-    const QString probe = dir.filePath(QStringLiteral("probe"));
-    if (!QFile::copy(QStringLiteral(JOURNAL_PROBE), probe))
+    const Probe probe(dir.path(), QStringLiteral(JOURNAL_PROBE));
+    if (!probe.whyNot().isEmpty())
         return {};
-    QFile::setPermissions(probe, QFile::permissions(probe) | QFile::ExeOther | QFile::ReadOther);
-
-    QString program = probe;
-    QStringList prefix;
-    if (geteuid() == 0) { // root ignores file permissions
-        program = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-        if (program.isEmpty())
-            return {};
-        prefix = QStringList{u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s, u"--"_s, probe};
-    }
-    auto run = [&](const QStringList &args, QProcess &p) {
-        p.start(program, prefix + args);
-        return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit;
-    };
-
     // Without arguments the probe only answers 2: anything else means it
     // cannot run as that user here.
     QProcess check;
-    if (!run({}, check) || check.exitCode() != 2)
+    probe.start(check, {});
+    if (!check.waitForFinished(60000) || check.exitStatus() != QProcess::NormalExit || check.exitCode() != 2)
         return {};
-
-    QProcess p;
-    run({path, QStringLiteral("01.02.2024")}, p);
-    return ProbeReport(p);
+    return probe.run({path, QStringLiteral("01.02.2024")});
 }
 
 void TestJournalFile::readOnlyFolder_data()
@@ -829,7 +827,11 @@ void TestJournalFile::fileTooLargeIsKept()
     auto t = NewTable();
     Fill(*t, 3);
     JournalFile file(path);
+    // Refused by its size alone: not a byte of it is read.
+    qint64 bytesRead = 0;
+    file.setReaderFactory([&bytesRead](const QString &p) { return std::make_unique<CountingReader>(p, &bytesRead); });
     const JournalLoadResult r = file.load(*t);
+    QCOMPARE(bytesRead, 0);
     QVERIFY(r.failed);
     QVERIFY2(r.errorString.contains(QStringLiteral("слишком велик")), qPrintable(r.errorString));
     QVERIFY2(r.errorString.contains(QStringLiteral("100 МБ")), qPrintable(r.errorString));
@@ -1015,14 +1017,120 @@ void TestJournalFile::fullDisk()
         QCOMPARE(ReadAll(path + u".bak"_s), old);
 }
 
+void TestJournalFile::unwrittenUntilAWholeWrite()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    auto t = NewTable();
+    Fill(*t, 2);
+    const QByteArray old = SerializeJournal(*t);
+    QVERIFY(WriteAll(path, old));
+    JournalFile file(path);
+    QVERIFY(!file.load(*t).failed);
+    QVERIFY(!file.unwritten(*t));
+
+    // A failed save, then a delete that brings the table back to what was
+    // loaded: the disk may still differ, so the close must write.
+    Fill(*t, 3);
+    file.setWriterFactory([](const QString &p) { return std::make_unique<FailingSaveFile>(p, 10); });
+    QVERIFY(!file.save(*t).ok);
+    Fill(*t, 2);
+    QVERIFY(file.unwritten(*t));
+    file.setWriterFactory({});
+    QVERIFY(file.save(*t).ok);
+    QVERIFY(!file.unwritten(*t));
+    QCOMPARE(ReadAll(path), old);
+}
+
+void TestJournalFile::lastDeleteChecked()
+{
+    SmallDisk disk;
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.whyNot()));
+    const QString path = disk.filePath(JournalFileName);
+    auto t = NewTable();
+    Fill(*t, 1);
+    const QByteArray old = SerializeJournal(*t);
+    QVERIFY(WriteAll(path, old));
+    JournalFile file(path);
+    QVERIFY(!file.load(*t).failed);
+
+    // The disk turns read-only: the file cannot go, and the delete is not done.
+    QVERIFY(disk.remount(QStringLiteral("ro")));
+    MarkAllFree(*t);
+    JournalSaveResult s = file.save(*t);
+    QVERIFY(!s.ok);
+    QVERIFY2(s.errorString.startsWith(QStringLiteral("Диск доступен только для чтения")), qPrintable(s.errorString));
+    QVERIFY(file.unwritten(*t));
+    QCOMPARE(ReadAll(path), old);
+
+    QVERIFY(disk.remount(QStringLiteral("rw")));
+    s = file.save(*t);
+    QVERIFY2(s.ok, qPrintable(s.errorString));
+    QVERIFY(!file.unwritten(*t));
+    QVERIFY(!QFile::exists(path));
+}
+
+void TestJournalFile::leftoverTemporaryFilesGo()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    QVERIFY(WriteAll(path, "01.01.2024|a|||||||||||||||||\r\n"));
+    // A kill between the naming of a save's temporary file and its rename
+    // leaves one; a user's own files of like names stay.
+    const QStringList ours{JournalFileName + u".aBcDeF"_s};
+    const QStringList theirs{JournalFileName + u".bak"_s, JournalFileName + u".bak.10"_s,
+                             JournalFileName + u".abc123"_s, JournalFileName + u".aBcDeFg"_s};
+    for (const QString &name : ours + theirs)
+        QVERIFY(WriteAll(dir.filePath(name), "x"));
+    QVERIFY(QFile::link(dir.filePath(u"elsewhere"_s), dir.filePath(JournalFileName + u".XyZxYz"_s)));
+
+    auto t = NewTable();
+    {
+        // Another program holds the journal: its temporary file is its own.
+        QLockFile other(path + u".lock"_s);
+        QVERIFY(other.tryLock(0));
+        JournalFile second(path);
+        QVERIFY(!second.lock());
+        second.load(*t);
+        for (const QString &name : ours)
+            QVERIFY(QFile::exists(dir.filePath(name)));
+    }
+    JournalFile file(path);
+    QVERIFY(file.lock());
+    QVERIFY(!file.load(*t).failed);
+    QStringList left = theirs + QStringList{JournalFileName, JournalFileName + u".XyZxYz"_s, JournalFileName + u".lock"_s};
+    left.sort();
+    QCOMPARE(Listing(dir.path()), left);
+}
+
+void TestJournalFile::saveSyncsTheFolder_data()
+{
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("the journal itself") << false;
+    QTest::newRow("a link to a journal in another folder") << true;
+}
+
 void TestJournalFile::saveSyncsTheFolder()
 {
+    QFETCH(bool, throughLink);
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(JournalFileName);
+    // vrelok.base -> ../data/real.base: the file lives in data/.
+    QString path = dir.filePath(JournalFileName);
+    QString real = path;
+    if (throughLink) {
+        QVERIFY(QDir().mkdir(dir.filePath(u"work"_s)) && QDir().mkdir(dir.filePath(u"data"_s)));
+        path = dir.filePath(u"work/"_s + JournalFileName);
+        real = dir.filePath(u"data/real.base"_s);
+        QVERIFY(QFile::link(u"../data/real.base"_s, path));
+    }
+    const QString folder = QFileInfo(real).absolutePath();
     const QString log = dir.filePath(QStringLiteral("trace"));
     QProcess p;
     p.start(strace, {u"-f"_s, u"-qq"_s, u"-e"_s,
@@ -1031,19 +1139,33 @@ void TestJournalFile::saveSyncsTheFolder()
     QVERIFY(p.waitForFinished(60000));
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFile::exists(log))
         QSKIP(qPrintable(u"strace cannot trace here: "_s + QString::fromLocal8Bit(p.readAllStandardError())));
-    QCOMPARE(ReadAll(path), QByteArray("01.02.2024||||||||||||||||||\r\n"));
+    QCOMPARE(ReadAll(real), QByteArray("01.02.2024||||||||||||||||||\r\n"));
+    QCOMPARE(QFileInfo(path).isSymLink(), throughLink); // the link stays a link
 
-    // After the rename (or for a new file the link) that puts the journal in
-    // place, the folder is opened and synced, so that the name survives a
-    // power cut.
+    // The new file's data is synced before the rename (or for a new file the
+    // link) puts it in place, and after it the folder where the file really
+    // lives is opened and synced, so that the name survives a power cut.
     const QStringList calls = QString::fromLocal8Bit(ReadAll(log)).split(u'\n');
-    const QString quotedPath = u'"' + path + u'"';
+    const QString quotedPath = u'"' + real + u'"';
     const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const QString &c) {
         return (c.contains(QStringLiteral("rename")) || c.contains(QStringLiteral("link")))
                && c.contains(quotedPath) && c.endsWith(u" = 0"_s);
     });
     QVERIFY2(renamed != calls.end(), qPrintable(calls.join(u'\n')));
-    const QRegularExpression openFolder(u"open(at)?\\(.*\""_s + QRegularExpression::escape(dir.path())
+    const QRegularExpression openTemporary(u"open(at)?\\(.*\""_s + QRegularExpression::escape(folder)
+                                           + u"(/"_s + QRegularExpression::escape(QFileInfo(real).fileName())
+                                           + u"\\.[A-Za-z]{6})?\".*O_(TMPFILE|CREAT).*\\) = (\\d+)$"_s);
+    bool tempSynced = false;
+    QString tempFd;
+    for (auto c = calls.begin(); c != renamed; ++c) {
+        const auto m = openTemporary.match(*c);
+        if (m.hasMatch())
+            tempFd = m.captured(4);
+        else if (!tempFd.isEmpty() && c->contains(QRegularExpression(u"fsync\\("_s + tempFd + u"\\) += 0$"_s)))
+            tempSynced = true;
+    }
+    QVERIFY2(tempSynced, qPrintable(calls.join(u'\n')));
+    const QRegularExpression openFolder(u"open(at)?\\(.*\""_s + QRegularExpression::escape(folder)
                                         + u"\".*O_DIRECTORY.*\\) = (\\d+)$"_s);
     QString folderFd;
     bool synced = false;

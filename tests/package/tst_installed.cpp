@@ -120,13 +120,15 @@ void TestInstalled::metadata()
 
 void TestInstalled::lintianFindsNoError()
 {
-    const ProcessRun r = RunProcess(u"lintian"_s, {u"--fail-on"_s, u"error"_s, Deb()}, QString(),
-                                    QProcessEnvironment::systemEnvironment(), 600000);
+    const ProcessRun r = RunProcess(u"lintian"_s, {u"--fail-on"_s, u"error"_s, u"--display-info"_s, Deb()},
+                                    QString(), QProcessEnvironment::systemEnvironment(), 600000);
     if (!r.out.isEmpty())
         qInfo("%s", qPrintable(r.out));
     QVERIFY2(r.exitCode == 0, qPrintable(r.out + r.err));
     QVERIFY2(!r.out.contains(QRegularExpression(u"^E: "_s, QRegularExpression::MultilineOption)),
              qPrintable(r.out));
+    // The release build carries the distribution's hardening flags.
+    QVERIFY2(!r.out.contains(u"hardening-no-"_s), qPrintable(r.out));
 }
 
 void TestInstalled::files_data()
@@ -171,8 +173,10 @@ void TestInstalled::validators_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("menu entry") << u"desktop-file-validate"_s
                                 << QStringList{u"/usr/share/applications/pd4sb.desktop"_s};
+    // With the network checks on: an address in the data that does not
+    // answer fails the validation.
     QTest::newRow("metainfo") << u"appstreamcli"_s
-                              << QStringList{u"validate"_s, u"--no-net"_s,
+                              << QStringList{u"validate"_s,
                                              u"/usr/share/metainfo/org.example.quillo.pd4sb.metainfo.xml"_s};
 }
 

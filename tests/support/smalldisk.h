@@ -62,6 +62,12 @@ public:
         return room == 0 || filler.resize(filler.size() - room);
     }
     void empty() { QFile::remove(filePath(FillerName())); }
+    // Mounts it again with options such as "ro" or "rw".
+    bool remount(const QString &options)
+    {
+        return Run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,") + options, m_dir.path()})
+            .isEmpty();
+    }
 
 private:
     // The command's complaint, empty when it succeeded.

@@ -786,10 +786,11 @@ void TestJournalView::failedCloseWaysOut()
              qPrintable(m_dlg->failedCloses[0]));
     if (files.size() == 1 && files[0].contains(u'/'))
         QVERIFY(m_dlg->failedCloses[1].contains(QStringLiteral("«other.base»")));
-    // The confirmation says what quitting loses.
+    // The confirmation says what quitting loses: the file went with its
+    // folder, so all three entries.
     QCOMPARE(m_dlg->questions.size(), confirms.size());
     for (const QString &q : m_dlg->questions)
-        QVERIFY2(q.contains(QStringLiteral("будут потеряны: 1.")), qPrintable(q));
+        QVERIFY2(q.contains(QStringLiteral("будут потеряны: 3.")), qPrintable(q));
     if (!writtenTo.isEmpty())
         QCOMPARE(readFile(m_dir.filePath(writtenTo)), journal);
     QCOMPARE(EntryCount(Journal), 3);
@@ -814,7 +815,7 @@ void TestJournalView::realBoxesOnFailedClose()
     for (const int i : {1, 2, 4})
         QVERIFY2(driver.texts[i].contains(QStringLiteral("Папка файла не найдена")),
                  qPrintable(driver.texts[i]));
-    QVERIFY2(driver.texts[3].contains(QStringLiteral("будут потеряны: 1.")), qPrintable(driver.texts[3]));
+    QVERIFY2(driver.texts[3].contains(QStringLiteral("будут потеряны: 3.")), qPrintable(driver.texts[3]));
     QVERIFY(!Form1->isVisible());
     const QByteArray written = readFile(other);
     QCOMPARE(written.count("\r\n"), 3);

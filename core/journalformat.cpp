@@ -1,0 +1,237 @@
+#include "core/journalformat.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr char CodePage[] = "windows-1251";
+constexpr char16_t BrokenBar = 0x00A6; // "¦", byte A6 in the code page
+
+bool IsLineBreak(char16_t c)
+{
+    switch (c) {
+    case u'\n':
+    case 0x000B: // vertical tab
+    case 0x000C: // form feed
+    case u'\r':
+    case 0x0085: // next line
+    case 0x2028: // line separator
+    case 0x2029: // paragraph separator
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The code page both ways, as tables that QStringDecoder fills once from the
+// 256 bytes: a journal of 1000 entries then loads and saves in one pass over
+// its bytes. A character the code page lacks is written as "?" (ICU would
+// write 0x1A, the same byte as a real U+001A).
+struct CodePageTables {
+    std::array<char16_t, 256> toUnicode{};
+    std::array<unsigned char, 0x10000> fromUnicode{};
+};
+
+const CodePageTables &Tables()
+{
+    static const CodePageTables tables = [] {
+        CodePageTables t;
+        QByteArray every(256, '\0');
+        for (int b = 0; b < 256; ++b)
+            every[b] = char(b);
+        const QString decoded = QStringDecoder(CodePage).decode(every);
+        Q_ASSERT(decoded.size() == 256);
+        t.fromUnicode.fill('?');
+        for (int b = 0; b < 256 && b < decoded.size(); ++b) {
+            const char16_t c = decoded.at(b).unicode();
+            t.toUnicode[size_t(b)] = c;
+            if (c != QChar::ReplacementCharacter)
+                t.fromUnicode[c] = static_cast<unsigned char>(b);
+        }
+        return t;
+    }();
+    return tables;
+}
+
+QString DecodeCodePage(QByteArrayView bytes)
+{
+    const auto &table = Tables().toUnicode;
+    QString text(bytes.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(text.data());
+    for (const char b : bytes)
+        *out++ = table[static_cast<unsigned char>(b)];
+    return text;
+}
+
+// Writes a value at out as the journal keeps it, encoded in the same pass;
+// out has room for value.size() bytes. Only "|" and a line feed (with a CR
+// before it) are changed: nothing else can split a field or a line, and
+// everything else a loaded value holds goes back as it came.
+// Returns the end.
+char *EncodeValue(QStringView value, char *out)
+{
+    static const std::array<unsigned char, 0x10000> bytes = [] {
+        std::array<unsigned char, 0x10000> t = Tables().fromUnicode;
+        t[u'|'] = Tables().fromUnicode[BrokenBar];
+        t[u'\n'] = ' ';
+        return t;
+    }();
+    const char16_t *c = value.utf16();
+    const char16_t *const end = c + value.size();
+    while (c != end) {
+        const char16_t u = *c++;
+        if (u == u'\r' && c != end && *c == u'\n') { // one break, one space
+            *out++ = ' ';
+            ++c;
+            continue;
+        }
+        *out++ = char(bytes[u]);
+        if (c != end && QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)) // one "?"
+            ++c;
+    }
+    return out;
+}
+
+bool HoldsOnlySeparators(QByteArrayView line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) { return c == '|'; });
+}
+
+void NoteNotTaken(JournalLoadResult &r, int lineNo)
+{
+    ++r.linesNotTaken;
+    if (r.firstLineNotTaken == 0)
+        r.firstLineNotTaken = lineNo;
+}
+
+} // namespace
+
+QString SanitizeValue(const QString &value)
+{
+    const bool clean = std::none_of(value.begin(), value.end(),
+                                    [](QChar c) { return c == u'|' || IsLineBreak(c.unicode()); });
+    if (clean)
+        return value;
+
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c == u'|') {
+            out += QChar(BrokenBar);
+        } else if (IsLineBreak(c.unicode())) {
+            out += u' ';
+            if (c == u'\r' && i + 1 < value.size() && value.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
+{
+    MarkAllFree(table);
+    JournalLoadResult r;
+    // "|", CR and LF are single ASCII bytes in the code page: the lines and
+    // fields are cut on the bytes and each field decoded on its own.
+    const QByteArrayView text(bytes);
+    const QByteArray freeMarker = FreeMarker.toLatin1();
+    // The fields of the entry taken before this one, as bytes.
+    std::array<QByteArrayView, JournalEntryStrings> previous;
+    std::array<QByteArrayView, JournalEntryStrings> current;
+
+    int slot = 0;
+    int lineNo = 0;
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype lf = text.indexOf('\n', pos);
+        qsizetype stop = lf < 0 ? text.size() : lf;
+        // A CR before LF belongs to the line end; so does a CR cut off at the
+        // very end of the file.
+        if (stop > pos && text.at(stop - 1) == '\r')
+            --stop;
+        const QByteArrayView line = text.sliced(pos, stop - pos);
+        pos = lf < 0 ? text.size() : lf + 1;
+        ++lineNo;
+
+        if (HoldsOnlySeparators(line))
+            continue;
+        const qsizetype firstBar = line.indexOf('|');
+        if (line.first(firstBar < 0 ? line.size() : firstBar) == freeMarker)
+            continue;
+        if (line.size() > JournalEntryStrings && HoldsOnlySeparators(line.first(JournalEntryStrings))) {
+            // 19 separators first: the 19 kept fields are empty. Written back,
+            // that is a line of separators only, which the next load skips, so
+            // no slot either.
+            ++r.linesTooManyFields;
+            NoteNotTaken(r, lineNo);
+            continue;
+        }
+        if (slot == JournalCapacity) {
+            ++r.linesPastCapacity;
+            NoteNotTaken(r, lineNo);
+            continue;
+        }
+        auto &entry = table[size_t(slot++)];
+        size_t field = 0;
+        qsizetype from = 0;
+        for (;;) {
+            const qsizetype bar = line.indexOf('|', from);
+            const qsizetype end = bar < 0 ? line.size() : bar;
+            if (field < JournalEntryStrings) {
+                const QByteArrayView value = line.sliced(from, end - from);
+                // Payments repeat the payee's details: share the previous
+                // entry's string where the bytes are the same.
+                if (slot > 1 && value == previous[field])
+                    entry.s[field] = table[size_t(slot - 2)].s[field];
+                else
+                    entry.s[field] = DecodeCodePage(value);
+                current[field] = value;
+            }
+            ++field;
+            if (bar < 0)
+                break;
+            from = bar + 1;
+        }
+        for (size_t i = field; i < JournalEntryStrings; ++i) {
+            entry.s[i] = QString();
+            current[i] = {};
+        }
+        previous = current;
+        if (field > JournalEntryStrings) {
+            ++r.linesTooManyFields;
+            NoteNotTaken(r, lineNo);
+        }
+    }
+    r.entriesLoaded = slot;
+    return r;
+}
+
+QByteArray SerializeJournal(const JournalTable &table)
+{
+    const int count = EntryCount(table);
+    // A character takes at most one byte; sanitising never lengthens a value.
+    qsizetype room = 0;
+    for (int slot = 0; slot < count; ++slot)
+        for (const QString &value : table[size_t(slot)].s)
+            room += value.size() + 1;
+    QByteArray out(room + qsizetype(count) * 2, Qt::Uninitialized);
+    char *at = out.data();
+    for (int slot = 0; slot < count; ++slot) {
+        const auto &entry = table[size_t(slot)];
+        for (size_t i = 0; i < JournalEntryStrings; ++i) {
+            if (i > 0)
+                *at++ = '|';
+            at = EncodeValue(entry.s[i], at);
+        }
+        *at++ = '\r';
+        *at++ = '\n';
+    }
+    out.truncate(at - out.constData());
+    return out;
+}

@@ -1,0 +1,8 @@
+#include "core/session.h"
+
+#include <QtGlobal>
+
+bool WindowSystemNamed()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}

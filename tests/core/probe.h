@@ -1,0 +1,107 @@
+#pragma once
+// journal_probe run as a user of the program would run it: as an
+// unprivileged user where the test runs as root (root ignores file
+// permissions), with a data folder of its own for rollback copies, and,
+// for the fault tests, under a wrapper such as strace.
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <unistd.h>
+
+// The probe's key=value report, or "failure" with its errors when it failed.
+inline QHash<QString, QString> ProbeReport(QProcess &p)
+{
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {{QStringLiteral("failure"), QString::fromLocal8Bit(p.readAllStandardError())}};
+    QHash<QString, QString> out;
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts)) {
+        const auto eq = line.indexOf(u'=');
+        out.insert(line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
+    }
+    return out;
+}
+
+class Probe {
+public:
+    // A copy of the probe in folder (which everyone may enter), so that the
+    // unprivileged user can reach it wherever the build lives; its data
+    // folder is folder/data, open to everyone.
+    Probe(const QString &folder, const QString &probe) : m_folder(folder)
+    {
+        m_probe = QDir(folder).filePath(QStringLiteral("probe"));
+        m_data = QDir(folder).filePath(QStringLiteral("data"));
+        const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                         | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                         | QFile::ExeOther;
+        if (!QFile::copy(probe, m_probe) || !QDir().mkpath(m_data) || !QFile::setPermissions(m_data, all)
+            || !QFile::setPermissions(folder, all & ~(QFile::WriteGroup | QFile::WriteOther))) {
+            m_whyNot = QStringLiteral("cannot set the probe up in ") + folder;
+            return;
+        }
+        QFile::setPermissions(m_probe, QFile::permissions(m_probe) | QFile::ExeOther | QFile::ReadOther);
+        if (geteuid() == 0) {
+            m_setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+            if (m_setpriv.isEmpty())
+                m_whyNot = QStringLiteral("setpriv is not installed here");
+        }
+    }
+
+    // Empty when the probe can run unprivileged here.
+    const QString &whyNot() const { return m_whyNot; }
+    bool asRoot() const { return !m_setpriv.isEmpty(); }
+    const QString &dataFolder() const { return m_data; }
+
+    // The command line that runs the probe with args; unprivileged, unless
+    // privileged is set (root then stays root: a second user).
+    QStringList command(const QStringList &args, bool privileged = false) const
+    {
+        if (m_setpriv.isEmpty() || privileged)
+            return QStringList{m_probe} + args;
+        return QStringList{m_setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), QStringLiteral("--"), m_probe}
+               + args;
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data);
+        return env;
+    }
+
+    // Starts wrapper + the probe's command line (not waiting for it).
+    void start(QProcess &p, const QStringList &args, const QStringList &wrapper = {}, bool privileged = false,
+               const QProcessEnvironment &env = {}) const
+    {
+        const QStringList line = wrapper + command(args, privileged);
+        p.setProcessEnvironment(env.isEmpty() ? environment() : env);
+        p.start(line.first(), line.mid(1));
+    }
+
+    // Runs it to its end: the report (see ProbeReport), empty when it did not finish.
+    QHash<QString, QString> run(const QStringList &args, const QStringList &wrapper = {},
+                                bool privileged = false) const
+    {
+        QProcess p;
+        start(p, args, wrapper, privileged);
+        if (!p.waitForFinished(60000)) {
+            p.kill();
+            p.waitForFinished();
+            return {};
+        }
+        return ProbeReport(p);
+    }
+
+private:
+    QString m_folder;
+    QString m_probe;
+    QString m_data;
+    QString m_setpriv;
+    QString m_whyNot;
+};
