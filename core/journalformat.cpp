@@ -1,13 +1,12 @@
 #include "core/journalformat.h"
 
-#include <QStringDecoder>
-
 #include <algorithm>
 #include <array>
 
+#include "core/cp1251.h"
+
 namespace {
 
-constexpr char CodePage[] = "windows-1251";
 constexpr char16_t BrokenBar = 0x00A6; // "¦", byte A6 in the code page
 
 bool IsLineBreak(char16_t c)
@@ -26,46 +25,6 @@ bool IsLineBreak(char16_t c)
     }
 }
 
-// The code page both ways, as tables that QStringDecoder fills once from the
-// 256 bytes: a journal of 1000 entries then loads and saves in one pass over
-// its bytes. A character the code page lacks is written as "?" (ICU would
-// write 0x1A, the same byte as a real U+001A).
-struct CodePageTables {
-    std::array<char16_t, 256> toUnicode{};
-    std::array<unsigned char, 0x10000> fromUnicode{};
-};
-
-const CodePageTables &Tables()
-{
-    static const CodePageTables tables = [] {
-        CodePageTables t;
-        QByteArray every(256, '\0');
-        for (int b = 0; b < 256; ++b)
-            every[b] = char(b);
-        const QString decoded = QStringDecoder(CodePage).decode(every);
-        Q_ASSERT(decoded.size() == 256);
-        t.fromUnicode.fill('?');
-        for (int b = 0; b < 256 && b < decoded.size(); ++b) {
-            const char16_t c = decoded.at(b).unicode();
-            t.toUnicode[size_t(b)] = c;
-            if (c != QChar::ReplacementCharacter)
-                t.fromUnicode[c] = static_cast<unsigned char>(b);
-        }
-        return t;
-    }();
-    return tables;
-}
-
-QString DecodeCodePage(QByteArrayView bytes)
-{
-    const auto &table = Tables().toUnicode;
-    QString text(bytes.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(text.data());
-    for (const char b : bytes)
-        *out++ = table[static_cast<unsigned char>(b)];
-    return text;
-}
-
 // Writes a value at out as the journal keeps it, encoded in the same pass;
 // out has room for value.size() bytes. Only "|" and a line feed (with a CR
 // before it) are changed: nothing else can split a field or a line, and
@@ -74,8 +33,10 @@ QString DecodeCodePage(QByteArrayView bytes)
 char *EncodeValue(QStringView value, char *out)
 {
     static const std::array<unsigned char, 0x10000> bytes = [] {
-        std::array<unsigned char, 0x10000> t = Tables().fromUnicode;
-        t[u'|'] = Tables().fromUnicode[BrokenBar];
+        std::array<unsigned char, 0x10000> t{};
+        for (size_t c = 0; c < t.size(); ++c)
+            t[c] = Cp1251Byte(char16_t(c));
+        t[u'|'] = Cp1251Byte(BrokenBar);
         t[u'\n'] = ' ';
         return t;
     }();
@@ -190,7 +151,7 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
                 if (slot > 1 && value == previous[field])
                     entry.s[field] = table[size_t(slot - 2)].s[field];
                 else
-                    entry.s[field] = DecodeCodePage(value);
+                    entry.s[field] = DecodeCp1251(value);
                 current[field] = value;
             }
             ++field;

@@ -9,8 +9,6 @@
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -19,6 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/cp1251.h"
 #include "core/journalfile.h"
 #include "tests/core/largejournal.h"
 #include "tests/core/probe.h"
@@ -28,7 +27,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray Cp1251(const QString &s) { return QStringEncoder("windows-1251").encode(s); }
+// The code page from the table that tst_cp1251 holds against Qt's converter:
+// Qt for Windows has no converter of its own.
+QByteArray Cp1251(const QString &s) { return EncodeCp1251(s); }
 
 // An entry as one text: its 19 strings joined by "|".
 QString Full(QStringList fields)
@@ -285,7 +286,7 @@ void TestJournalFile::parse_data()
             every += char(b);
     QTest::newRow("every byte decodes as the code page says")
         << QByteArray("d1|" + every + "\r\n")
-        << QStringList{Full({d1, QStringDecoder("windows-1251").decode(every)})} << 0 << 0;
+        << QStringList{Full({d1, DecodeCp1251(every)})} << 0 << 0;
 
     // Repeated values are shared between entries: a shorter line or a free
     // line between must not let the earlier entry's values through.
@@ -421,7 +422,7 @@ void TestJournalFile::outsideCodePage()
     QCOMPARE(bytes, "d|" + written + QByteArray(17, '|') + "\r\n");
 
     ParseJournal(bytes, *t);
-    QCOMPARE((*t)[0].s[1], QStringDecoder("windows-1251").decode(written));
+    QCOMPARE((*t)[0].s[1], DecodeCp1251(written));
 }
 
 void TestJournalFile::valueStaysInItsField_data()
