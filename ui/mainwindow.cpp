@@ -21,11 +21,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/amount.h"
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
 #include "ui/about.h"
 #include "ui/dialogs.h"
+#include "ui/findbar.h"
 #include "ui/fontformats.h"
 #include "ui/globals.h"
 #include "ui/preview.h"
@@ -133,7 +135,6 @@ static void initResources()
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     initResources();
-    setWindowTitle(QStringLiteral("Quillo: ПД-4сб (налог) ред. 20.05.2010"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font;
@@ -142,6 +143,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     font.setPixelSize(11);
     setFont(font);
     createComponents();
+    createShortcuts();
     m_printDialog = std::make_unique<PrintDialogSetup>();
     PrintDialog1 = m_printDialog.get();
     FormCreate();
@@ -245,6 +247,9 @@ void TForm1::createComponents()
     CBStatus->hide();
     CBStatus->installEventFilter(this);
 
+    findBar = new FindBar(m_client);
+    findBar->hide();
+
     bdelete->hide();
     bselect->hide();
 
@@ -260,6 +265,13 @@ void TForm1::createComponents()
     connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
+    connect(SG, &StringGrid::EditEnded, this, [this](int col, int row) {
+        // The preview said it in its caption while the amount was typed.
+        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && Form3 && Form3->isVisible())
+            TellMalformedAmount();
+    });
+    connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
+    connect(findBar, &FindBar::Next, this, [this] { FindInJournal(1, false); });
     // Typing, the selector and a select from the journal all change values here.
     connect(SG->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
@@ -294,6 +306,10 @@ void TForm1::FormCreate()
     TableToAdd();
     SG->SetCells(1, fields::Date, TodayText());
     placeStatusSelector();
+    updateCaption();
+    updateCommands();
+    if (m_journalFile.readOnly())
+        startFollowing();
     fcb->setFocus();
 }
 
@@ -330,7 +346,14 @@ void TForm1::SetClientHeight(int h)
     m_client->setFixedSize(ClientWidth, h);
     // The panel keeps to the bottom edge; the grid fills the rest.
     p1->move(0, h - p1->height());
-    SG->setGeometry(0, 0, ClientWidth, h - p1->height());
+    placeGrid();
+}
+
+void TForm1::placeGrid()
+{
+    const int top = findBar->isHidden() ? 0 : findBar->sizeHint().height();
+    findBar->setGeometry(0, 0, ClientWidth, top);
+    SG->setGeometry(0, top, ClientWidth, m_client->height() - p1->height() - top);
 }
 
 int TForm1::ClientHeight() const { return m_client->height(); }
