@@ -41,7 +41,7 @@ public:
     }
 };
 
-enum class Origin { Grid, Editor, FontBox, StatusBox };
+enum class Origin { Grid, Editor, FontBox, SizeBox, StatusBox };
 
 // What a key did, in words, for a table row to expect.
 QString outcome(const CountingPrintSetup &print)
@@ -122,6 +122,7 @@ void TestKeyboard::commandKeys_data()
     const QList<std::pair<const char *, Origin>> origins = {{"grid", Origin::Grid},
                                                             {"open editor", Origin::Editor},
                                                             {"font box", Origin::FontBox},
+                                                            {"size box", Origin::SizeBox},
                                                             {"status selector", Origin::StatusBox}};
     const QList<std::pair<QString, QString>> commands = {
         {u"Ctrl+S"_s, u"saved"_s},   {u"Ctrl+P"_s, u"print dialog"_s}, {u"F5"_s, u"preview"_s},
@@ -152,6 +153,9 @@ void TestKeyboard::commandKeys()
         break;
     case Origin::FontBox:
         Form1->fcb->setFocus(Qt::TabFocusReason);
+        break;
+    case Origin::SizeBox:
+        Form1->cb->setFocus(Qt::TabFocusReason);
         break;
     case Origin::StatusBox:
         ClickValueCell(fields::Status);
