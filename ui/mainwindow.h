@@ -72,7 +72,6 @@ public:
     // The client area below the menu bar.
     QWidget *client() const { return m_client; }
     void SetClientHeight(int h);
-    int ClientHeight() const;
 
     // What the renderer draws from, read from the controls as they are now.
     PaymentInput CurrentInput() const;
@@ -138,7 +137,14 @@ protected:
 private:
     // Every change of the journal is written at once; a failure is told.
     void WriteJournalNow();
+    // The window's building, step by step.
     void createComponents();
+    void createClientArea();
+    void createToolButtons();
+    void createOptionBoxes();
+    void createMenu();
+    void createStatusSelector();
+    void connectHandlers();
     void createShortcuts();
     // Enables the keys of the commands the current view shows, and tells them in the tooltips.
     void updateCommands();
