@@ -371,7 +371,7 @@ void StringGrid::EndEdit()
 
 void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    const QVariant cell = editor->property("cell");
+    const QVariant cell = editor ? editor->property("cell") : QVariant();
     const QPoint at = cell.toPoint();
     const bool told = !m_quietEnd && cell.isValid();
     // The editor ends a Tab or Backtab by asking for the next or previous
