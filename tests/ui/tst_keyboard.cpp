@@ -16,6 +16,7 @@
 #include "core/fields.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
 #include "tests/support/strict.h"
@@ -204,7 +205,13 @@ void TestKeyboard::keysInTheJournalView()
         t[size_t(i)].s[1] = u"Получатель %1"_s.arg(i + 1);
     }
     startWith(SerializeJournal(t));
-    m_dlg->answers = {true}; // the delete's question
+    // The real boxes: the delete's question is answered Yes with Enter.
+    m_dlg.reset();
+    BoxWatcher boxes;
+    boxes.onBox = [](QWidget *box) {
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
+        PressKeys({u"Return"_s});
+    };
     ClickValueCell(fields::Recipient);
     PressKeys({u"Ctrl+J"_s});
     QCOMPARE(ViewMode, ViewJournal);
@@ -212,6 +219,8 @@ void TestKeyboard::keysInTheJournalView()
     PressKeys(keys);
     QCOMPARE(ViewMode, view);
     QCOMPARE(EntryCount(Journal), entries);
+    QCOMPARE(boxes.texts, keys.contains(u"Delete"_s) ? QStringList{u"Удалить выделенную запись?"_s}
+                                                     : QStringList());
     QCOMPARE(m_print.asked, 0);
     QVERIFY(!Form3->isVisible());
     if (keys.contains(u"Return"_s))

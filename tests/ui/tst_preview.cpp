@@ -413,6 +413,12 @@ void TestPreview::amountToldWhenTheEditEnds_data()
 void TestPreview::amountToldWhenTheEditEnds()
 {
     QFETCH(QStringList, end);
+    m_dlg.reset(); // the real box, with its own event loop
+    BoxWatcher boxes;
+    boxes.onBox = [](QWidget *box) {
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
+        PressKeys({u"Return"_s});
+    };
     openPreview();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     ClickValueCell(fields::Payer);
@@ -422,7 +428,7 @@ void TestPreview::amountToldWhenTheEditEnds()
     PressKeys({u"'1 234,56'"_s});
     QVERIFY(Form1->SG->EditorOpen());
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1 234,56"_s);
-    QVERIFY(m_dlg->messages.isEmpty());
+    QVERIFY(boxes.texts.isEmpty());
     QCOMPARE(Form3->windowTitle(), u"Предварительный просмотр — неверный формат суммы"_s);
     stain();
     PressKeys({u"Left"_s, u"Right"_s});
@@ -432,15 +438,19 @@ void TestPreview::amountToldWhenTheEditEnds()
         ClickValueCell(fields::Payer);
     else
         PressKeys(end);
+    QTRY_COMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
     QVERIFY(!Form1->SG->EditorOpen());
-    QCOMPARE(m_dlg->messages, QStringList{u"Неверный формат суммы"_s});
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1 234,56"_s);
 
-    // Opened and closed again on the same text: told already.
+    // Opened and closed again on the same text: told already. (A window
+    // manager gives the activation back after a box; offscreen has none.)
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
     Form1->SG->setFocus();
     Form1->SG->SetCurrent(1, fields::Amount);
     PressKeys({u"F2"_s, u"Return"_s});
-    QCOMPARE(m_dlg->messages.size(), 1);
+    QTest::qWait(50);
+    QCOMPARE(boxes.texts.size(), 1);
 }
 
 void TestPreview::amountBoxClosedByKey_data()
