@@ -925,10 +925,7 @@ void TestJournalView::readOnlyCopyFollowsAndTakesOver()
 
     // This process is the second program, with the real boxes.
     BoxWatcher boxes;
-    boxes.onBox = [](QWidget *box) {
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
-        PressKeys({u"Return"_s});
-    };
+    boxes.onBox = PressEnterIn;
     QDir::setCurrent(folder);
     StartUp();
     QCOMPARE(boxes.texts.size(), 1); // the journal is taken: read only

@@ -208,10 +208,7 @@ void TestKeyboard::keysInTheJournalView()
     // The real boxes: the delete's question is answered Yes with Enter.
     m_dlg.reset();
     BoxWatcher boxes;
-    boxes.onBox = [](QWidget *box) {
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
-        PressKeys({u"Return"_s});
-    };
+    boxes.onBox = PressEnterIn;
     ClickValueCell(fields::Recipient);
     PressKeys({u"Ctrl+J"_s});
     QCOMPARE(ViewMode, ViewJournal);

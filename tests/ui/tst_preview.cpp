@@ -415,10 +415,7 @@ void TestPreview::amountToldWhenTheEditEnds()
     QFETCH(QStringList, end);
     m_dlg.reset(); // the real box, with its own event loop
     BoxWatcher boxes;
-    boxes.onBox = [](QWidget *box) {
-        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
-        PressKeys({u"Return"_s});
-    };
+    boxes.onBox = PressEnterIn;
     openPreview();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     ClickValueCell(fields::Payer);
