@@ -386,15 +386,15 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
         DrawCaption(canvas, text, QStringLiteral("h"), x1, x2, float(topMm), 0.f, scale, left, top);
     };
 
+    // A malformed amount leaves its boxes blank; everything else is drawn, so
+    // the preview still shows the rest while the amount is being typed.
+    const AmountCheck amount = SplitAmount(input.values[fields::Amount]);
     put(value(fields::Status), 165.5f, 175.5f, 7 - d);
     for (int half = 0; half < 2; ++half) {
         for (const ValueBox &b : Values)
             put(value(b.row), b.x1, b.x2, BandY(b.band, half) - d);
 
         const double amountY = BandY(9, half) - d;
-        const AmountCheck amount = SplitAmount(input.values[fields::Amount]);
-        if (!amount.ok)
-            return false; // the caller tells the user, once its painter has ended
         if (amount.parts) {
             put(Cut(amount.parts->roubles), 61.f, 83.f, amountY);
             put(Cut(amount.parts->kopecks), 91.5f, 98.f, amountY);
@@ -418,5 +418,5 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
     DrawQrCodes(canvas, s, input);
 
     DrawUnderlines(canvas, s);
-    return true;
+    return amount.ok; // the caller tells the user, once its painter has ended
 }

@@ -26,6 +26,6 @@ void DrawCaption(Canvas &canvas, const QString &text, const QString &mode, float
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale);
 
 // Draws the whole filled form. Returns false when the amount is malformed:
-// the drawing then ends early, and the caller says so once it has finished
+// its boxes are then left blank, and the caller says so once it has finished
 // painting (AmountMessage).
 bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int top, double scale);

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
@@ -73,6 +74,13 @@ private:
 
 int execBox(QMessageBox &box)
 {
+    // A box as narrow as its text would cut its caption short; room for the
+    // caption and the title bar's buttons beside it.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const int caption = box.fontMetrics().horizontalAdvance(box.windowTitle()) + 120;
+        grid->addItem(new QSpacerItem(caption, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     auto *guard = new ClosingKeyGuard(&box);
     const int result = box.exec();
     guard->BoxClosed();

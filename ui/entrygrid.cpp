@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QKeyEvent>
 
+#include <algorithm>
+
 #include "core/checks.h"
 #include "core/fields.h"
 #include "core/formats.h"
@@ -54,9 +56,17 @@ void TForm1::MarkProblems()
     if (ViewMode != ViewAdd || m_marking)
         return;
     m_marking = true;
+    const std::array<QString, fields::Count> values = CurrentInput().values;
+    // A form still empty is no mistake: the status is wanted once anything
+    // but the date, which the window fills in itself, is filled.
+    const bool begun = std::any_of(values.begin(), values.end(), [&](const QString &v) {
+        const auto row = &v - values.data();
+        return row != fields::Status && row != fields::Date && !v.isEmpty();
+    });
     std::array<QString, fields::Count> reasons;
-    for (const DetailProblem &p : CheckPayment(CurrentInput().values, DatePattern()))
-        reasons[size_t(p.row)] = p.reason;
+    for (const DetailProblem &p : CheckPayment(values, DatePattern()))
+        if (p.row != fields::Status || begun)
+            reasons[size_t(p.row)] = p.reason;
     for (int r = 0; r < fields::Count; ++r)
         SG->SetCellProblem(1, r, reasons[size_t(r)]);
     m_marking = false;

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QLineEdit>
 #include <QToolButton>
 
 #include "core/atomicsave.h"
@@ -12,7 +13,9 @@
 #include "core/formats.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "core/journalfind.h"
 #include "ui/dialogs.h"
+#include "ui/findbar.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
@@ -129,7 +132,8 @@ bool TForm1::FormClose()
 void TForm1::bjClick()
 {
     if (ViewMode == ViewAdd) {
-        if (Modified
+        // A read-only copy could not save into this journal: it asks nothing.
+        if (Modified && !m_journalFile.readOnly()
             && dialogs().Ask(JoinLines({QStringLiteral("Вы не сохранили введенные данные."),
                                         QStringLiteral("Сохранить?")}),
                              AskKind::Information))
@@ -148,7 +152,9 @@ void TForm1::bjClick()
         bselect->show();
         ViewMode = ViewJournal;
         TableToView();
+        updateCommands();
     } else {
+        CloseFindBar();
         bj->setText(QStringLiteral("Журнал"));
         bdelete->hide();
         bselect->hide();
@@ -160,6 +166,7 @@ void TForm1::bjClick()
         fcb->show();
         ViewMode = ViewAdd;
         TableToAdd();
+        updateCommands();
         if (bpreview->isChecked() && Form3) {
             Form3->show();
             // Bring the picture in line with the emptied grid.
@@ -203,7 +210,7 @@ void TForm1::TableToView()
 void TForm1::bsaveClick()
 {
     if (m_journalFile.readOnly()) {
-        dialogs().Message(m_journalFile.readOnlyReason());
+        saveToOtherFile();
         return;
     }
     const auto slot = FirstFreeSlot(Journal);
@@ -258,8 +265,43 @@ void TForm1::SGDblClick()
                 SG->SetCells(1, k, e.s[size_t(k + 1)]);
         }
     }
-    if (bpreview->isChecked())
+    if (bpreview->isChecked()) {
         PreviewRedraw();
+        TellMalformedAmount();
+    }
 }
 
 void TForm1::bselectClick() { SGDblClick(); }
+
+void TForm1::OpenFindBar()
+{
+    if (ViewMode != ViewJournal)
+        return;
+    findBar->show();
+    placeGrid();
+    findBar->edit->setFocus(Qt::ShortcutFocusReason);
+    findBar->edit->selectAll();
+}
+
+void TForm1::CloseFindBar()
+{
+    if (findBar->isHidden())
+        return;
+    findBar->hide();
+    findBar->SetFound(true);
+    placeGrid();
+    SG->setFocus(Qt::ShortcutFocusReason);
+}
+
+void TForm1::FindInJournal(int step, bool fromHighlighted)
+{
+    if (ViewMode != ViewJournal)
+        return;
+    const int highlighted = std::max(0, SG->Row() - 1);
+    const auto match =
+        FindEntry(Journal, findBar->Text(), fromHighlighted ? highlighted : highlighted + step, step);
+    findBar->SetFound(match || findBar->Text().isEmpty());
+    // Onto the string that holds the text, so that it scrolls into view.
+    if (match)
+        SG->SetCurrent(match->string, match->slot + 1);
+}

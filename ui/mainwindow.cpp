@@ -13,19 +13,17 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QStringListModel>
 #include <QToolButton>
 
 #include <algorithm>
-#include <optional>
 
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
 #include "ui/about.h"
 #include "ui/dialogs.h"
+#include "ui/findbar.h"
 #include "ui/fontformats.h"
 #include "ui/globals.h"
 #include "ui/preview.h"
@@ -40,11 +38,8 @@ namespace {
 constexpr int ClientWidth = 539;
 constexpr int PanelHeight = 32;
 
-// Names Qt gives the font configuration's default families; no font is called so.
-const QStringList GenericFontNames = {QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
-                                      QStringLiteral("Monospace")};
-
-QToolButton *speedButton(QWidget *parent, int width, const QString &hint)
+// Its hint, with the key, comes from updateCommands; only the exit has no key.
+QToolButton *speedButton(QWidget *parent, int width, const QString &hint = QString())
 {
     auto *b = new QToolButton(parent);
     b->setAutoRaise(true);
@@ -53,54 +48,6 @@ QToolButton *speedButton(QWidget *parent, int width, const QString &hint)
     if (!hint.isEmpty())
         b->setToolTip(hint);
     return b;
-}
-
-// Each TrueType or OpenType family once, by its family name. Qt's own list
-// names a family once per foundry ("C059 [urw]", "C059 [UKWN]"), takes in
-// Type 1 fonts and adds the generic "Sans Serif", "Serif" and "Monospace".
-// Returns, for a family listed from one of several foundries, the name that
-// asks Qt for that foundry's face: the family alone may get the Type 1 one.
-QHash<QString, QString> listTrueTypeFonts(QFontComboBox *box)
-{
-    QHash<QString, QString> faceNames;
-    auto *model = qobject_cast<QStringListModel *>(box->model());
-    if (!model)
-        return faceNames;
-    const std::optional<QList<FontFace>> faces = TrueTypeFaces();
-    const auto isTrueType = [&](const QString &family, const QString &foundry) {
-        if (!faces) // no way to tell formats: keep what names a real family
-            return !GenericFontNames.contains(family);
-        return std::any_of(faces->begin(), faces->end(), [&](const FontFace &f) {
-            return f.family == family && (foundry.isEmpty() || f.foundry == foundry);
-        });
-    };
-    static const QRegularExpression qualified(QStringLiteral("^(.*) \\[(.*)\\]$"));
-    QStringList names;
-    for (const QString &item : model->stringList()) {
-        QString family = item;
-        QString foundry;
-        if (const QRegularExpressionMatch m = qualified.match(item); m.hasMatch()) {
-            family = m.captured(1);
-            foundry = m.captured(2);
-        }
-        if (names.contains(family) || !isTrueType(family, foundry))
-            continue;
-        names << family;
-        if (!foundry.isEmpty())
-            faceNames.insert(family, item);
-    }
-    // Where "Arial", "Times New Roman" or "Courier New" are only names that the
-    // font configuration maps to a metric twin, list them too, so the box can
-    // start at "Arial" and the form's usual fonts are found under their names.
-    for (const QString &alias :
-         {QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Courier New")}) {
-        const QString resolved = QFontInfo(QFont(alias)).family();
-        if (!names.contains(alias) && resolved != alias && names.contains(resolved))
-            names << alias;
-    }
-    names.sort(Qt::CaseInsensitive);
-    model->setStringList(names);
-    return faceNames;
 }
 
 void setPicture(QToolButton *b, const QString &resource, int side)
@@ -113,17 +60,6 @@ void setPicture(QToolButton *b, const QString &resource, int side)
 
 } // namespace
 
-QString about::Text()
-{
-    return JoinLines({
-        QStringLiteral("     Программа \"Quillo: ПД-4сб (налог)\""),
-        QString(),
-        QStringLiteral("Если Вы хотите видеть еще какие-нибудь"),
-        QStringLiteral("формы бланков пишите: ") + ContactEmail,
-        QStringLiteral("Обновления на сайте: ") + UpdatesSite,
-    });
-}
-
 static void initResources()
 {
     // The pictures live in a static library; make sure they are linked in.
@@ -133,7 +69,6 @@ static void initResources()
 TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 {
     initResources();
-    setWindowTitle(QStringLiteral("Quillo: ПД-4сб (налог) ред. 20.05.2010"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     QFont font;
@@ -142,6 +77,7 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     font.setPixelSize(11);
     setFont(font);
     createComponents();
+    createShortcuts();
     m_printDialog = std::make_unique<PrintDialogSetup>();
     PrintDialog1 = m_printDialog.get();
     FormCreate();
@@ -154,6 +90,24 @@ TForm1::~TForm1()
 }
 
 void TForm1::createComponents()
+{
+    createClientArea();
+    createToolButtons();
+    createOptionBoxes();
+    createMenu();
+    createStatusSelector();
+    findBar = new FindBar(m_client);
+    findBar->hide();
+    bdelete->hide();
+    bselect->hide();
+    setTabOrder(fcb, cb);
+    setTabOrder(cb, cbox);
+    setTabOrder(cbox, SG);
+    setTabOrder(SG, CBStatus);
+    connectHandlers();
+}
+
+void TForm1::createClientArea()
 {
     m_client = new QWidget(this);
     setCentralWidget(m_client);
@@ -170,8 +124,11 @@ void TForm1::createComponents()
     SG->setObjectName(QStringLiteral("SG"));
     // The journal file has no escapes: "|" and line breaks never reach a cell.
     SG->valueFilter = SanitizeValue;
+}
 
-    bprint = speedButton(p1, 50, QStringLiteral("Напечатать бланк"));
+void TForm1::createToolButtons()
+{
+    bprint = speedButton(p1, 50);
     {
         const QPixmap strip(QStringLiteral(":/print"), "PNG");
         QIcon icon;
@@ -182,16 +139,21 @@ void TForm1::createComponents()
     }
     bexit = speedButton(p1, 36, QStringLiteral("Выход"));
     setPicture(bexit, QStringLiteral(":/exit"), 28);
-    bsave = speedButton(p1, 35, QStringLiteral("Сохранить в журнал"));
+    bsave = speedButton(p1, 35);
     setPicture(bsave, QStringLiteral(":/save"), 26);
-    bpreview = speedButton(p1, 32, QStringLiteral("Предварительный просмотр"));
+    bpreview = speedButton(p1, 32);
     setPicture(bpreview, QStringLiteral(":/preview"), 28);
     bpreview->setCheckable(true);
-    bdelete = speedButton(p1, 32, QStringLiteral("Удалить из журнала"));
+    bdelete = speedButton(p1, 32);
     setPicture(bdelete, QStringLiteral(":/delete"), 28);
-    bj = speedButton(p1, 65, QString());
+    bj = speedButton(p1, 65);
     bj->setText(QStringLiteral("Журнал"));
+    bselect = speedButton(p1, 65);
+    bselect->setText(QStringLiteral("Выбрать"));
+}
 
+void TForm1::createOptionBoxes()
+{
     fcb = new QFontComboBox(p1);
     fcb->setObjectName(QStringLiteral("fcb"));
     {
@@ -204,7 +166,7 @@ void TForm1::createComponents()
     }
     fcb->setFontFilters(QFontComboBox::ScalableFonts);
     fcb->setFixedWidth(145);
-    m_fontFaceNames = listTrueTypeFonts(fcb);
+    m_fontFaceNames = ListTrueTypeFonts(fcb);
     fcb->setCurrentIndex(std::max(0, fcb->findText(QStringLiteral("Arial"))));
 
     cb = new QComboBox(p1);
@@ -217,6 +179,15 @@ void TForm1::createComponents()
     cb->setEditText(QStringLiteral("10"));
     cb->setFixedWidth(41);
 
+    cbox = new QCheckBox(p1);
+    cbox->setObjectName(QStringLiteral("cbox"));
+    cbox->setFixedSize(17, 17);
+    cbox->setToolTip(QStringLiteral("Печатать логотип Сбербанка"));
+    cbox->setChecked(true);
+}
+
+void TForm1::createMenu()
+{
     MainMenu1 = menuBar();
     N7 = MainMenu1->addMenu(QStringLiteral("Бланк"));
     N8 = N7->addAction(QStringLiteral("QR-код для оплаты"));
@@ -224,16 +195,10 @@ void TForm1::createComponents()
     N8->setCheckable(true);
     N4 = MainMenu1->addMenu(QStringLiteral("Помощь"));
     N6 = N4->addAction(QStringLiteral("О программе"));
+}
 
-    cbox = new QCheckBox(p1);
-    cbox->setObjectName(QStringLiteral("cbox"));
-    cbox->setFixedSize(17, 17);
-    cbox->setToolTip(QStringLiteral("Печатать логотип Сбербанка"));
-    cbox->setChecked(true);
-
-    bselect = speedButton(p1, 65, QString());
-    bselect->setText(QStringLiteral("Выбрать"));
-
+void TForm1::createStatusSelector()
+{
     CBStatus = new QComboBox(m_client);
     CBStatus->setObjectName(QStringLiteral("CBStatus"));
     for (const fields::StatusItem &item : fields::StatusItems)
@@ -244,15 +209,10 @@ void TForm1::createComponents()
     CBStatus->setCurrentIndex(-1);
     CBStatus->hide();
     CBStatus->installEventFilter(this);
+}
 
-    bdelete->hide();
-    bselect->hide();
-
-    setTabOrder(fcb, cb);
-    setTabOrder(cb, cbox);
-    setTabOrder(cbox, SG);
-    setTabOrder(SG, CBStatus);
-
+void TForm1::connectHandlers()
+{
     connect(bexit, &QToolButton::clicked, this, [this] { bexitClick(); });
     connect(N6, &QAction::triggered, this, [this] { N6Click(); });
     connect(N8, &QAction::triggered, this, [this] { N8Click(); });
@@ -260,6 +220,13 @@ void TForm1::createComponents()
     connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
+    connect(SG, &StringGrid::EditEnded, this, [this](int col, int row) {
+        // The preview said it in its caption while the amount was typed.
+        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && Form3 && Form3->isVisible())
+            TellMalformedAmount();
+    });
+    connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
+    connect(findBar, &FindBar::Next, this, [this] { FindInJournal(1, false); });
     // Typing, the selector and a select from the journal all change values here.
     connect(SG->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
@@ -294,6 +261,10 @@ void TForm1::FormCreate()
     TableToAdd();
     SG->SetCells(1, fields::Date, TodayText());
     placeStatusSelector();
+    updateCaption();
+    updateCommands();
+    if (m_journalFile.readOnly())
+        startFollowing();
     fcb->setFocus();
 }
 
@@ -330,10 +301,15 @@ void TForm1::SetClientHeight(int h)
     m_client->setFixedSize(ClientWidth, h);
     // The panel keeps to the bottom edge; the grid fills the rest.
     p1->move(0, h - p1->height());
-    SG->setGeometry(0, 0, ClientWidth, h - p1->height());
+    placeGrid();
 }
 
-int TForm1::ClientHeight() const { return m_client->height(); }
+void TForm1::placeGrid()
+{
+    const int top = findBar->isHidden() ? 0 : findBar->sizeHint().height();
+    findBar->setGeometry(0, 0, ClientWidth, top);
+    SG->setGeometry(0, top, ClientWidth, m_client->height() - p1->height() - top);
+}
 
 void TForm1::centreOnDesktop()
 {

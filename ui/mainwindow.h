@@ -5,6 +5,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <optional>
 
 #include "core/journalfile.h"
 #include "core/payment.h"
@@ -18,6 +19,9 @@ class QMenu;
 class QMenuBar;
 class QAction;
 class QToolButton;
+class QFileSystemWatcher;
+class QTimer;
+class FindBar;
 class StringGrid;
 class PrintSetup;
 
@@ -48,11 +52,26 @@ public:
     QCheckBox *cbox = nullptr;
     QToolButton *bselect = nullptr;
     QComboBox *CBStatus = nullptr;
+    // Over the journal table while a search is open (Ctrl+F).
+    FindBar *findBar = nullptr;
+
+    // The keyboard's ways to the commands; each works only where its
+    // command's button is shown.
+    QAction *actSave = nullptr;    // Ctrl+S
+    QAction *actPrint = nullptr;   // Ctrl+P
+    QAction *actPreview = nullptr; // F5
+    QAction *actJournal = nullptr; // Ctrl+J
+    QAction *actFind = nullptr;    // Ctrl+F
+    QAction *actBack = nullptr;    // Esc, in the journal view
+    QAction *actNext = nullptr;    // F3
+    QAction *actPrev = nullptr;    // Shift+F3
+    QAction *actMenu = nullptr;    // F10
+    QAction *actSelect = nullptr;  // Enter on the journal table
+    QAction *actDelete = nullptr;  // Delete on the journal table
 
     // The client area below the menu bar.
     QWidget *client() const { return m_client; }
     void SetClientHeight(int h);
-    int ClientHeight() const;
 
     // What the renderer draws from, read from the controls as they are now.
     PaymentInput CurrentInput() const;
@@ -85,6 +104,9 @@ public:
     void bprintClick();
     // Redraws the preview picture; the one operation every trigger calls.
     void PreviewRedraw();
+    // The box for a malformed amount, once per text and never while the
+    // amount is being edited: the preview draws on and says so in its caption.
+    void TellMalformedAmount();
 
     // Journal.
     void LtoF();
@@ -97,6 +119,15 @@ public:
     void bsaveClick();
     void bdeleteClick();
     void bselectClick();
+    // The find bar: open (and focused), closed, and the search itself, from
+    // the highlighted entry (or the one after it) in the given direction.
+    void OpenFindBar();
+    void CloseFindBar();
+    void FindInJournal(int step, bool fromHighlighted);
+
+    // The journal that another program holds is followed as it writes, and
+    // taken once it lets go.
+    void FollowJournal();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
@@ -106,7 +137,22 @@ protected:
 private:
     // Every change of the journal is written at once; a failure is told.
     void WriteJournalNow();
+    // The window's building, step by step.
     void createComponents();
+    void createClientArea();
+    void createToolButtons();
+    void createOptionBoxes();
+    void createMenu();
+    void createStatusSelector();
+    void connectHandlers();
+    void createShortcuts();
+    // Enables the keys of the commands the current view shows, and tells them in the tooltips.
+    void updateCommands();
+    void updateCaption();
+    void placeGrid();
+    void startFollowing();
+    // The read-only copy's save: the journal and this payment into a file the user picks.
+    void saveToOtherFile();
     void layOutToolPanel();
     void placeStatusSelector();
     void centreOnDesktop();
@@ -114,6 +160,11 @@ private:
     QWidget *m_client = nullptr;
     bool m_centred = false;
     bool m_marking = false; // the tint's own changes start no new check
+    // The malformed amount last told: each text is told once.
+    std::optional<QString> m_toldAmount;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_followDelay = nullptr; // a write comes as several changes
+    QTimer *m_lockPoll = nullptr;    // a holder that was killed leaves its lock file
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.

@@ -1,6 +1,7 @@
 #include "ui/preview.h"
 
 #include <QGuiApplication>
+#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -8,12 +9,10 @@
 
 #include <cmath>
 
-#include "core/amount.h"
 #include "core/fields.h"
 #include "core/page.h"
 #include "render/page.h"
 #include "render/proc.h"
-#include "ui/dialogs.h"
 #include "ui/mainwindow.h"
 
 double PreviewScale = 0;
@@ -28,6 +27,12 @@ PreviewPlacement PlacePreview(int desktopWidth)
     p.top = 0;
     p.left = desktopWidth - p.outerWidth;
     return p;
+}
+
+QString PreviewCaption(const QStringList &notes)
+{
+    const QString name = QStringLiteral("Предварительный просмотр");
+    return notes.isEmpty() ? name : name + QStringLiteral(" — ") + notes.join(QStringLiteral("; "));
 }
 
 int DesktopWidth()
@@ -55,6 +60,7 @@ void PictureView::paintEvent(QPaintEvent *e)
 TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    // The close box only: no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -85,20 +91,9 @@ void TForm3::Redraw()
 
 void TForm3::redraw()
 {
-    // The amount's box runs an event loop, and a resize or a key may ask for
-    // a redraw from inside it: never start one inside another, catch up after.
-    if (m_redrawing) {
-        m_redrawDue = true;
-        return;
-    }
-    m_redrawing = true;
-    do {
-        m_redrawDue = false;
-        if (m_fitDue)
-            fit();
-        draw();
-    } while (m_redrawDue);
-    m_redrawing = false;
+    if (m_fitDue)
+        fit();
+    draw();
 }
 
 void TForm3::fit()
@@ -119,28 +114,41 @@ void TForm3::fit()
 void TForm3::draw()
 {
     const PaymentInput input = Form1->CurrentInput();
-    const bool ok = DrawFormPicture(iblank->picture, input, PreviewScale);
+    // No box here: the preview follows every key, and a box would take the
+    // next ones. The main window tells a malformed amount once its edit ends.
+    QStringList notes;
+    if (!DrawFormPicture(iblank->picture, input, PreviewScale))
+        notes << QStringLiteral("неверный формат суммы");
     iblank->update(iblank->picture.rect());
-    if (ok) {
-        m_reportedAmount.reset();
-        return;
+    setWindowTitle(PreviewCaption(notes));
+}
+
+void TForm3::place(const PreviewPlacement &p)
+{
+    // The placement is for the outer frame, which the window's own size leaves out.
+    const QSize frame = frameGeometry().size() - size();
+    resize(std::max(1, p.outerWidth - frame.width()), p.clientHeight);
+    move(p.left, p.top);
+}
+
+void TForm3::moveEvent(QMoveEvent *e)
+{
+    QWidget::moveEvent(e);
+    // Shown for the first time, the window learns its frame only once the
+    // window manager has put one round it: place it again then.
+    if (m_framePending && frameGeometry().size() != size()) {
+        const PreviewPlacement p = *m_framePending;
+        m_framePending.reset();
+        place(p);
     }
-    // Once per amount text: a box at every key released would come back
-    // after each key that closes it. Only now, with the painter done.
-    const QString &amount = input.values[fields::Amount];
-    if (m_reportedAmount == amount)
-        return;
-    m_reportedAmount = amount;
-    dialogs().Message(AmountMessage);
 }
 
 void TForm3::ShowAt(int desktopWidth)
 {
     const PreviewPlacement p = PlacePreview(desktopWidth);
-    // The frame's width is known only once the window manager has framed it.
-    const int frameExtra = isVisible() ? frameGeometry().width() - width() : 0;
-    resize(std::max(1, p.outerWidth - frameExtra), p.clientHeight);
-    move(p.left, p.top);
+    place(p);
+    if (frameGeometry().size() == size())
+        m_framePending = p;
     show();
     Redraw();
     if (Form1)

@@ -21,6 +21,9 @@ struct PreviewPlacement {
 };
 PreviewPlacement PlacePreview(int desktopWidth);
 
+// The window's caption: its name, then what the picture cannot show, if anything.
+QString PreviewCaption(const QStringList &notes);
+
 class PictureView : public QWidget {
 public:
     explicit PictureView(QWidget *parent);
@@ -45,19 +48,17 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
 
 private:
     void redraw();
     void fit();
     void draw();
+    void place(const PreviewPlacement &p);
 
-    // Set while a redraw runs; a redraw asked for meanwhile (from the amount
-    // box's event loop) is done when the running one ends.
-    bool m_redrawing = false;
-    bool m_redrawDue = false;
     bool m_fitDue = false;
-    // The malformed amount text last reported: each is reported once.
-    std::optional<QString> m_reportedAmount;
+    // Where the toggle put the window, until the window manager has framed it.
+    std::optional<PreviewPlacement> m_framePending;
 };
 
 extern TForm3 *Form3;

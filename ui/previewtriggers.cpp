@@ -4,6 +4,10 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
+#include "core/amount.h"
+#include "core/fields.h"
+#include "ui/dialogs.h"
+#include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
 #include "ui/stringgrid.h"
@@ -67,8 +71,28 @@ void TForm1::bpreviewClick()
 {
     if (!Form3)
         return;
-    if (bpreview->isChecked())
+    if (bpreview->isChecked()) {
+        // Asking for the preview ends an edit in progress.
+        SG->EndEdit();
         Form3->ShowAt(DesktopWidth());
-    else
+        TellMalformedAmount();
+    } else {
         Form3->hide();
+    }
+}
+
+void TForm1::TellMalformedAmount()
+{
+    // Told when the edit ends, not while keys still come for the cell.
+    if (SG->EditorOpen() && SG->Row() == fields::Amount)
+        return;
+    const QString amount = SG->Cells(1, fields::Amount);
+    if (SplitAmount(amount).ok) {
+        m_toldAmount.reset();
+        return;
+    }
+    if (m_toldAmount == amount)
+        return;
+    m_toldAmount = amount;
+    dialogs().Message(AmountMessage);
 }

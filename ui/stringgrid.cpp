@@ -1,12 +1,14 @@
 #include "ui/stringgrid.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 
 namespace {
 
@@ -27,7 +29,8 @@ public:
         auto *editor = new QLineEdit(parent);
         editor->setFrame(false);
         Q_UNUSED(option);
-        Q_UNUSED(index);
+        // Which cell it edits, for the end of the edit.
+        editor->setProperty("cell", QPoint(index.column(), index.row()));
         // The cell follows the editor at every change, so whoever reads the
         // cells while the user types sees what is on the screen.
         connect(editor, &QLineEdit::textEdited, this, [this, editor] {
@@ -201,8 +204,16 @@ void StringGrid::SetCellProblem(int col, int row, const QString &reason)
     QTableWidgetItem *it = cellItem(col, row, !reason.isEmpty());
     if (!it || it->toolTip() == reason)
         return;
+    const QString old = it->toolTip();
     it->setToolTip(reason);
     it->setData(Qt::BackgroundRole, reason.isEmpty() ? QVariant() : QVariant(QBrush(ProblemTint)));
+    // A tooltip up with the old reason follows at once, not when it times out.
+    if (!old.isEmpty() && QToolTip::isVisible() && QToolTip::text() == old) {
+        if (reason.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(QCursor::pos(), reason);
+    }
 }
 
 void StringGrid::styleFixedCell(int col, int row)
@@ -345,8 +356,24 @@ void StringGrid::keyPressEvent(QKeyEvent *e)
     QTableWidget::keyPressEvent(e);
 }
 
+void StringGrid::EndEdit()
+{
+    if (state() != EditingState)
+        return;
+    QWidget *editor = indexWidget(currentIndex());
+    if (!editor)
+        return;
+    m_quietEnd = true;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_quietEnd = false;
+}
+
 void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
+    const QVariant cell = editor ? editor->property("cell") : QVariant();
+    const QPoint at = cell.toPoint();
+    const bool told = !m_quietEnd && cell.isValid();
     // The editor ends a Tab or Backtab by asking for the next or previous
     // cell: end the edit there and leave the grid instead, as Tab does from
     // the grid itself. So no key goes on into a cell the user did not choose,
@@ -354,9 +381,11 @@ void StringGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint
     if (hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem) {
         QTableWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
         focusNextPrevChild(hint == QAbstractItemDelegate::EditNextItem);
-        return;
+    } else {
+        QTableWidget::closeEditor(editor, hint);
     }
-    QTableWidget::closeEditor(editor, hint);
+    if (told)
+        Q_EMIT EditEnded(at.x(), at.y() + m_fixedRows);
 }
 
 void StringGrid::scrollContentsBy(int dx, int dy)

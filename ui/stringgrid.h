@@ -56,6 +56,12 @@ public:
     // editor; an empty reason takes both away. The text stays as it is.
     void SetCellProblem(int col, int row, const QString &reason);
 
+    // Ends an edit in progress as a command needs it: the editor's text is
+    // in the cell and the editor closed. Nothing is told (no EditEnded).
+    void EndEdit();
+    // The cell editor is open (at the current cell).
+    bool EditorOpen() const { return state() == EditingState; }
+
     // Applied to every value the user types or pastes before it reaches a cell.
     std::function<QString(const QString &)> valueFilter;
 
@@ -70,6 +76,9 @@ Q_SIGNALS:
     void KeyUp(QKeyEvent *e);
     // Anywhere on the grid: a cell, the fixed row, the blank below the last row.
     void DblClick();
+    // The user ended an edit of the cell at (col, row): Enter, Tab, Escape or
+    // a click elsewhere closed its editor.
+    void EditEnded(int col, int row);
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
@@ -92,4 +101,5 @@ private:
     int m_fixedCols = 0;
     int m_rowHeight = 18;
     unsigned m_options = FixedVertLine | FixedHorzLine | VertLine | HorzLine;
+    bool m_quietEnd = false;
 };

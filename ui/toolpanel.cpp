@@ -9,7 +9,6 @@ ToolPanelPositions LayOutToolPanel(const ToolPanelWidths &w)
     p.bexit = w.panel - w.bexit;
     p.bselect = p.bexit - w.bselect;
     p.fcb = p.bsave + w.bsave;
-    p.fcbTop = 7;
     p.cb = p.fcb + w.fcb;
     p.cbTop = w.cbTop;
     p.bpreview = p.cb + w.cb;

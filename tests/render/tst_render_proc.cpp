@@ -624,31 +624,19 @@ void TestProc::malformedAmount()
 
     SetPenFactor(300);
     const auto d = Draw(Payment(amount));
-    const RecordingCanvas &c = d->canvas;
     QVERIFY(!d->result);
-
-    // The layout of both halves is there.
-    for (const char *caption : CaptionTexts)
-        QCOMPARE(c.texts(QString::fromUtf8(caption)).size(), 2);
-    QCOMPARE(c.texts(Footnote).size(), 2);
-    QCOMPARE(c.texts(QStringLiteral("Дата:")).size(), 2);
-    QCOMPARE(c.texts(QStringLiteral("Кассир")).size(), 2);
-    // The status at the top and the notice's rows 0..14, nothing else.
-    for (int r = 0; r <= 14; ++r) {
-        const auto v = c.texts(QStringLiteral("v%1").arg(r));
-        QCOMPARE(v.size(), 1);
-        QVERIFY(v[0].at().y() < 65);
+    // Everything but the amount, as an empty amount draws it: the rest of a
+    // payment stays in view while its amount is being typed.
+    const auto blank = Draw(Payment(QString()));
+    const QList<CanvasCall> &calls = d->canvas.calls;
+    QCOMPARE(calls.size(), blank->canvas.calls.size());
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        QCOMPARE(calls[i].op, blank->canvas.calls[i].op);
+        QCOMPARE(calls[i].ints, blank->canvas.calls[i].ints);
+        QCOMPARE(calls[i].text, blank->canvas.calls[i].text);
     }
-    const auto status = c.texts(QStringLiteral("02"));
-    QCOMPARE(status.size(), 1);
-    QCOMPARE(status[0].at().y(), 4);
-    QCOMPARE(c.texts(QStringLiteral("01.02.2010")).size(), 0);
-    for (const CanvasCall &t : c.ops(QStringLiteral("TextOut")))
-        if (t.fontName == ValueFont)
-            QVERIFY(t.text == u"02" || t.text.startsWith(u'v'));
-    QCOMPARE(c.ops(QStringLiteral("StretchDraw")).size(), 0);
-    QCOMPARE(c.ops(QStringLiteral("LineTo")).size(), 2); // the dividers only
-    QCOMPARE(c.state().penWidth, 4);
+    QCOMPARE(d->canvas.texts(QStringLiteral("01.02.2010")).size(), 2);
+    QCOMPARE(d->canvas.texts(QStringLiteral("v11")).size(), 2);
 }
 
 void TestProc::logo_data()

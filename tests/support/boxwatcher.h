@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include "tests/support/keys.h"
+
 class BoxWatcher : public QObject {
 public:
     std::function<void(QWidget *box)> onBox;
@@ -37,3 +39,10 @@ private:
     QTimer m_poll;
     QPointer<QWidget> m_last;
 };
+
+// Closes a box with Enter (its default button) once its focus is in it.
+inline void PressEnterIn(QWidget *box)
+{
+    QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == box);
+    PressKeys({QStringLiteral("Return")});
+}

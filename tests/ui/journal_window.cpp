@@ -7,7 +7,8 @@
 //   close       closes the main window
 // It answers each with a line ("saved", "closed" or "open") after the lines
 // of the boxes the command showed ("message: ...", "error: ...",
-// "failedClose: ..."); the boxes are answered No, Stay and Cancel. It prints
+// "failedClose: ...", "saveFile: CAPTION"); the boxes are answered No, Stay
+// and Cancel. It prints
 // "started" once the window is up, and quits when its input closes.
 
 #include <QApplication>
@@ -48,7 +49,11 @@ public:
         Say(QStringLiteral("failedClose: ") + text);
         return FailedCloseChoice::Stay;
     }
-    QString AskSaveFileName(const QString &, const QString &) override { return {}; }
+    QString AskSaveFileName(const QString &caption, const QString &) override
+    {
+        Say(QStringLiteral("saveFile: ") + caption);
+        return {};
+    }
 };
 
 void Save(const QString &text)

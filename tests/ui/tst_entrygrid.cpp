@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolTip>
 #include <QtTest>
 
 #include "core/fields.h"
@@ -68,6 +69,9 @@ private Q_SLOTS:
     void arrowKeysChoose();
     void typedInnIsChecked_data();
     void typedInnIsChecked();
+    void emptyFormIsNotTinted_data();
+    void emptyFormIsNotTinted();
+    void shownTooltipFollowsTheValue();
     void keysFromStartUp_data();
     void keysFromStartUp();
 
@@ -353,6 +357,69 @@ void TestEntryGrid::typedInnIsChecked()
     PaymentInput plain = Form1->CurrentInput();
     plain.values = values;
     QCOMPARE(printedPage(Form1->CurrentInput()), printedPage(plain));
+}
+
+void TestEntryGrid::emptyFormIsNotTinted_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("statusWanted");
+    QTest::newRow("nothing typed") << -1 << QString() << false;
+    QTest::newRow("only the date, typed anew") << int(fields::Date) << QStringLiteral("1") << false;
+    QTest::newRow("the payer") << int(fields::Payer) << QStringLiteral("x") << true;
+    QTest::newRow("the amount") << int(fields::Amount) << QStringLiteral("5") << true;
+}
+
+void TestEntryGrid::emptyFormIsNotTinted()
+{
+    QFETCH(int, row);
+    QFETCH(QString, typed);
+    QFETCH(bool, statusWanted);
+    StringGrid *SG = Form1->SG;
+    const auto tipOf = [SG](int r) { return SG->model()->index(r, 1).data(Qt::ToolTipRole).toString(); };
+    if (row >= 0) {
+        clickCell(1, row);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+        for (const QChar c : typed)
+            QTest::keyClick(QApplication::focusWidget(), char(c.unicode()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    }
+    QCOMPARE(tipOf(fields::Status), statusWanted ? QStringLiteral("не указан") : QString());
+    for (int r = 0; r < fields::Count; ++r)
+        if (r != fields::Status && r != row)
+            QVERIFY2(tipOf(r).isEmpty(), qPrintable(tipOf(r)));
+}
+
+void TestEntryGrid::shownTooltipFollowsTheValue()
+{
+    StringGrid *SG = Form1->SG;
+    clickCell(1, fields::Kpp);
+    for (const char c : {'1', '2', '3'})
+        QTest::keyClick(QApplication::focusWidget(), c);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    const QString reason = editor->toolTip();
+    QVERIFY(!reason.isEmpty());
+    // The mouse rests on the cell: its tooltip comes up.
+    const QPoint at = editor->rect().center();
+    QCursor::setPos(editor->mapToGlobal(at));
+    QHelpEvent help(QEvent::ToolTip, at, editor->mapToGlobal(at));
+    QApplication::sendEvent(editor, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), reason);
+    // Mended, the reason goes with it at once.
+    for (const char c : {'4', '5', '6', '7', '8', '9'})
+        QTest::keyClick(QApplication::focusWidget(), c);
+    QCOMPARE(SG->Cells(1, fields::Kpp), QStringLiteral("123456789"));
+    QVERIFY(editor->toolTip().isEmpty());
+    QTRY_VERIFY(!QToolTip::isVisible()); // gone as Qt hides a tooltip, not when it times out
+    // Spoilt again, the shown tooltip says so anew.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QApplication::sendEvent(editor, &help);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTest::keyClick(QApplication::focusWidget(), 'x');
+    QCOMPARE(QToolTip::text(), editor->toolTip());
+    QVERIFY(QToolTip::text() != reason);
 }
 
 void TestEntryGrid::keysFromStartUp_data()

@@ -20,11 +20,13 @@
 #include "core/formats.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
 #include "tests/support/samplepayment.h"
 #include "tests/support/smalldisk.h"
 #include "tests/support/strict.h"
+#include "tests/support/typing.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
@@ -252,6 +254,7 @@ private Q_SLOTS:
     void realBoxesOnFailedClose();
     void journalHeldByAnotherWindow();
     void twoProgramsOneJournal();
+    void readOnlyCopyFollowsAndTakesOver();
     void barInValueNeverShiftsFields();
     void oddValuesInEveryField_data();
     void oddValuesInEveryField();
@@ -831,18 +834,34 @@ void TestJournalView::journalHeldByAnotherWindow()
     QCOMPARE(m_dlg->messages, QStringList{JournalBusyText()});
     QCOMPARE(EntryCount(Journal), 1); // it shows the journal all the same
 
-    type(fields::Recipient, QStringLiteral("B"));
-    Form1->bsave->click();
-    QCOMPARE(m_dlg->messages, (QStringList{JournalBusyText(), JournalBusyText()}));
-    QCOMPARE(EntryCount(Journal), 1);
-    QVERIFY(Modified); // refused, as a save into a full journal
+    QVERIFY(Form1->windowTitle().endsWith(u" — только чтение"_s));
 
-    Form1->bj->click(); // "Сохранить?" No
+    // Its save offers another file: the journal as read, with the payment after it.
+    type(fields::Recipient, QStringLiteral("B"));
+    const QString elsewhere = m_dir.filePath(u"other.base"_s);
+    m_dlg->fileNames = {m_dir.filePath(JournalFileName), elsewhere};
+    Form1->bsave->click(); // not into the journal another program writes
+    QCOMPARE(m_dlg->messages, (QStringList{JournalBusyText(), JournalBusyText()}));
+    QVERIFY(Modified);
+    Form1->bsave->click();
+    QCOMPARE(m_dlg->fileCaptions, QStringList(2, u"Сохранить в другой файл"_s));
+    QVERIFY(readFile(elsewhere).startsWith(file));
+    JournalTable kept;
+    ParseJournal(readFile(elsewhere), kept);
+    QCOMPARE(EntryCount(kept), 2);
+    QCOMPARE(kept[1].s[0], TodayText());
+    QCOMPARE(kept[1].s[1 + fields::Recipient], u"B"_s);
+    QVERIFY(!Modified);
+    QCOMPARE(EntryCount(Journal), 1);
+
+    type(fields::Recipient, QStringLiteral("C"));
+    Form1->bj->click(); // no question: there is nothing it could save to
+    QVERIFY(m_dlg->questions.isEmpty());
     Form1->SG->SetCurrent(0, 1);
     m_dlg->answers = {true};
     Form1->bdelete->click();
-    QCOMPARE(m_dlg->messages.size(), 3);
-    QCOMPARE(m_dlg->questions.size(), 1); // only the one of the switch
+    QCOMPARE(m_dlg->messages.size(), 3); // refused before any question
+    QVERIFY(m_dlg->questions.isEmpty());
     QCOMPARE(EntryCount(Journal), 1);
 
     QVERIFY(Form1->close());
@@ -877,7 +896,7 @@ void TestJournalView::twoProgramsOneJournal()
         const QStringList started = second.until(u"started"_s);
         QVERIFY2(started.contains(busy), qPrintable(started.join(u'\n')));
         const QStringList saved = second.command(u"save Second"_s, u"saved"_s);
-        QVERIFY2(saved.contains(busy), qPrintable(saved.join(u'\n')));
+        QVERIFY2(saved.contains(u"saveFile: Сохранить в другой файл"_s), qPrintable(saved.join(u'\n')));
         QCOMPARE(second.command(u"close"_s, u"closed"_s).size(), 1);
         QVERIFY(second.finished());
     }
@@ -896,6 +915,60 @@ void TestJournalView::twoProgramsOneJournal()
     QCOMPARE(next.command(u"save Fourth"_s, u"saved"_s), QStringList{u"saved"_s});
     QCOMPARE(next.command(u"close"_s, u"closed"_s), QStringList{u"closed"_s});
     QCOMPARE(entries(), (QStringList{u"First"_s, u"Third"_s, u"Fourth"_s}));
+}
+
+void TestJournalView::readOnlyCopyFollowsAndTakesOver()
+{
+    const QString folder = m_dir.path();
+    auto first = std::make_unique<Program>(folder);
+    QVERIFY(!first->until(u"started"_s).isEmpty());
+    QVERIFY(!first->command(u"save First"_s, u"saved"_s).isEmpty());
+
+    // This process is the second program, with the real boxes.
+    BoxWatcher boxes;
+    boxes.onBox = PressEnterIn;
+    QDir::setCurrent(folder);
+    StartUp();
+    QCOMPARE(boxes.texts.size(), 1); // the journal is taken: read only
+    Form1->show();
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(Form1->windowTitle().endsWith(u" — только чтение"_s));
+    QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в другой файл… (Ctrl+S)"_s);
+
+    // Typed, then off to the journal: no question it could not keep.
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"'Typed'"_s, u"Return"_s, u"Ctrl+J"_s});
+    QCOMPARE(ViewMode, ViewJournal);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(Form1->SG->Cells(1, 1), u"First"_s);
+
+    // Its view follows what the first program saves.
+    QVERIFY(!first->command(u"save Second"_s, u"saved"_s).isEmpty());
+    QTRY_COMPARE(Form1->SG->Cells(1, 2), u"Second"_s);
+    QCOMPARE(EntryCount(Journal), 2);
+
+    // The first closes: this one says so and takes the journal, read anew.
+    QVERIFY(!first->command(u"close"_s, u"closed"_s).isEmpty());
+    QVERIFY(first->finished());
+    first.reset();
+    QTRY_COMPARE(boxes.texts.size(), 2);
+    QVERIFY2(boxes.texts[1].contains(u"освободился"_s), qPrintable(boxes.texts[1]));
+    QVERIFY(!Form1->windowTitle().contains(u"только чтение"_s));
+    QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в журнал (Ctrl+S)"_s);
+
+    // Its saves now go into the journal. (A window manager would give the
+    // activation back after the box; the offscreen platform has none.)
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    PressKeys({u"Escape"_s});
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"'Third'"_s, u"Return"_s, u"Ctrl+S"_s});
+    JournalTable t;
+    ParseJournal(readFile(m_dir.filePath(JournalFileName)), t);
+    QCOMPARE(EntryCount(t), 3);
+    QCOMPARE(t[2].s[1], u"Third"_s);
+    QCOMPARE(boxes.texts.size(), 2);
 }
 
 void TestJournalView::barInValueNeverShiftsFields()

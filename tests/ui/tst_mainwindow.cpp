@@ -89,15 +89,15 @@ void TestMainWindow::stateAfterStartUp()
     QVERIFY(dlg.messages.isEmpty());
     QVERIFY(dlg.errors.isEmpty());
 
-    // Hints, and none on the two caption buttons.
-    QCOMPARE(Form1->bprint->toolTip(), QStringLiteral("Напечатать бланк"));
+    // Hints, each with its key.
+    QCOMPARE(Form1->bprint->toolTip(), QStringLiteral("Напечатать бланк (Ctrl+P)"));
     QCOMPARE(Form1->bexit->toolTip(), QStringLiteral("Выход"));
-    QCOMPARE(Form1->bsave->toolTip(), QStringLiteral("Сохранить в журнал"));
-    QCOMPARE(Form1->bpreview->toolTip(), QStringLiteral("Предварительный просмотр"));
-    QCOMPARE(Form1->bdelete->toolTip(), QStringLiteral("Удалить из журнала"));
+    QCOMPARE(Form1->bsave->toolTip(), QStringLiteral("Сохранить в журнал (Ctrl+S)"));
+    QCOMPARE(Form1->bpreview->toolTip(), QStringLiteral("Предварительный просмотр (F5)"));
+    QCOMPARE(Form1->bdelete->toolTip(), QStringLiteral("Удалить из журнала (Delete)"));
     QCOMPARE(Form1->cbox->toolTip(), QStringLiteral("Печатать логотип Сбербанка"));
-    QVERIFY(Form1->bj->toolTip().isEmpty());
-    QVERIFY(Form1->bselect->toolTip().isEmpty());
+    QCOMPARE(Form1->bj->toolTip(), QStringLiteral("Журнал платежей (Ctrl+J); поиск в журнале: Ctrl+F"));
+    QCOMPARE(Form1->bselect->toolTip(), QStringLiteral("Взять платёж из журнала (Enter)"));
     for (QToolButton *b : {Form1->bprint, Form1->bexit, Form1->bsave, Form1->bpreview, Form1->bdelete,
                            Form1->bj, Form1->bselect}) {
         QCOMPARE(b->focusPolicy(), Qt::NoFocus);

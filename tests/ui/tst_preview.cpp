@@ -13,6 +13,7 @@
 #include "render/proc.h"
 #include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
+#include "tests/support/keys.h"
 #include "tests/support/qrdecode.h"
 #include "tests/support/qrpayments.h"
 #include "tests/support/strict.h"
@@ -66,6 +67,8 @@ private Q_SLOTS:
     void emptySizeRedrawsNothing();
     void closedButDown();
     void amountMessageOncePerText();
+    void amountToldWhenTheEditEnds_data();
+    void amountToldWhenTheEditEnds();
     void amountBoxClosedByKey_data();
     void amountBoxClosedByKey();
     void resizeWhileAmountBoxOpen();
@@ -367,18 +370,84 @@ void TestPreview::amountMessageOncePerText()
     openPreview();
     m_dlg->messages.clear();
     const QString message = QStringLiteral("Неверный формат суммы");
+    const QString noted = QStringLiteral("Предварительный просмотр — неверный формат суммы");
     const auto redrawWith = [](const QString &amount) {
         Form1->SG->SetCells(1, fields::Amount, amount);
+        stain();
         Form1->cbox->click();
+        QVERIFY(redrawn());
     };
+    const auto askForThePreview = [] {
+        Form1->bpreview->click();
+        Form1->bpreview->click();
+        QVERIFY(Form3->isVisible());
+    };
+    // A redraw says it in the caption only, and draws the rest of the form.
     redrawWith(QStringLiteral("1.5"));
-    Form1->cbox->click(); // the same text: no second box
+    QVERIFY(m_dlg->messages.isEmpty());
+    QCOMPARE(Form3->windowTitle(), noted);
+    askForThePreview();
+    QCOMPARE(m_dlg->messages, QStringList(1, message));
+    askForThePreview(); // the same text: no second box
     QCOMPARE(m_dlg->messages, QStringList(1, message));
     redrawWith(QStringLiteral("1.55")); // another text
+    askForThePreview();
     QCOMPARE(m_dlg->messages, QStringList(2, message));
-    redrawWith(QStringLiteral("155"));  // mended
+    redrawWith(QStringLiteral("155")); // mended
+    QCOMPARE(Form3->windowTitle(), QStringLiteral("Предварительный просмотр"));
+    askForThePreview();
     redrawWith(QStringLiteral("1.55")); // and spoilt again
+    askForThePreview();
     QCOMPARE(m_dlg->messages, QStringList(3, message));
+}
+
+void TestPreview::amountToldWhenTheEditEnds_data()
+{
+    QTest::addColumn<QStringList>("end");
+    QTest::newRow("Enter") << QStringList{u"Return"_s};
+    QTest::newRow("Tab") << QStringList{u"Tab"_s};
+    QTest::newRow("a click elsewhere") << QStringList{u"click"_s};
+    QTest::newRow("the preview asked for") << QStringList{u"F5"_s, u"F5"_s};
+}
+
+void TestPreview::amountToldWhenTheEditEnds()
+{
+    QFETCH(QStringList, end);
+    m_dlg.reset(); // the real box, with its own event loop
+    BoxWatcher boxes;
+    boxes.onBox = PressEnterIn;
+    openPreview();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    ClickValueCell(fields::Payer);
+    PressKeys({u"'Ivanov'"_s, u"Return"_s});
+    ClickValueCell(fields::Amount);
+    // Every key goes into the cell; the preview draws on and says what is wrong.
+    PressKeys({u"'1 234,56'"_s});
+    QVERIFY(Form1->SG->EditorOpen());
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1 234,56"_s);
+    QVERIFY(boxes.texts.isEmpty());
+    QCOMPARE(Form3->windowTitle(), u"Предварительный просмотр — неверный формат суммы"_s);
+    stain();
+    PressKeys({u"Left"_s, u"Right"_s});
+    QVERIFY(redrawn());
+
+    if (end.first() == u"click"_s)
+        ClickValueCell(fields::Payer);
+    else
+        PressKeys(end);
+    QTRY_COMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
+    QVERIFY(!Form1->SG->EditorOpen());
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1 234,56"_s);
+
+    // Opened and closed again on the same text: told already. (A window
+    // manager gives the activation back after a box; offscreen has none.)
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    Form1->SG->setFocus();
+    Form1->SG->SetCurrent(1, fields::Amount);
+    PressKeys({u"F2"_s, u"Return"_s});
+    QTest::qWait(50);
+    QCOMPARE(boxes.texts.size(), 1);
 }
 
 void TestPreview::amountBoxClosedByKey_data()
@@ -397,16 +466,15 @@ void TestPreview::amountBoxClosedByKey()
     QFETCH(bool, letGoInsideLoop);
     m_dlg.reset(); // the real box, with its own event loop
     openPreview();
-    QApplication::setActiveWindow(Form1);
-    Form1->SG->setFocus();
-    Form1->SG->SetCurrent(1, fields::Amount);
-    type(QStringLiteral("1,2"));
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    ClickValueCell(fields::Amount);
+    PressKeys({u"'1,2,3'"_s});
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1,2,3"));
 
     BoxWatcher boxes;
     int shown = 0;
     boxes.onBox = [&](QWidget *box) {
         ++shown;
-        stain();
         QTest::keyPress(QApplication::focusWidget(), Qt::Key(key));
         if (!letGoInsideLoop || shown > 1)
             return; // a box that comes again is closed without more keys
@@ -415,30 +483,20 @@ void TestPreview::amountBoxClosedByKey()
         QWidget *target = box->isVisible() ? QApplication::focusWidget() : Form1->focusWidget();
         QTest::keyRelease(target, Qt::Key(key));
     };
-    type(QStringLiteral(","));
+    // Enter ends the edit: the box comes up once.
+    PressKeys({u"Return"_s});
     if (!letGoInsideLoop)
         QTest::keyRelease(Form1->focusWidget(), Qt::Key(key));
-    QCOMPARE(shown, 1);
-    QVERIFY(!redrawn()); // the key that closed the box redrew nothing
-
-    // The next key is typed into the cell, and the new text is reported.
-    boxes.onBox = [&](QWidget *) {
-        ++shown;
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    };
-    // A window manager hands the activation back; the offscreen platform has none.
-    Form1->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), Form1);
-    type(QStringLiteral("3"));
+    QTest::qWait(50);
+    QCOMPARE(shown, 1); // the keys about the box bring it back no more
+    QVERIFY(!Form1->SG->EditorOpen());
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1,2,3"));
-    QCOMPARE(shown, 2);
-    QCOMPARE(boxes.texts, QStringList(2, QStringLiteral("Неверный формат суммы")));
+    QCOMPARE(boxes.texts, QStringList(1, QStringLiteral("Неверный формат суммы")));
 }
 
 void TestPreview::resizeWhileAmountBoxOpen()
 {
     m_dlg.reset();
-    openPreview();
     BoxWatcher boxes;
     int shown = 0;
     bool drawnWhileOpen = false;
@@ -455,12 +513,11 @@ void TestPreview::resizeWhileAmountBoxOpen()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     };
     Form1->SG->SetCells(1, fields::Amount, QStringLiteral("1.5"));
-    Form1->cbox->click();
+    openPreview(); // asked for with a malformed amount: the box
     QCOMPARE(shown, 1);
-    QVERIFY(!drawnWhileOpen); // no redraw inside the running one
-    // Caught up once the box had closed: fitted to the last size and drawn.
+    // The picture follows the window while the box is up.
+    QVERIFY(drawnWhileOpen);
     QCOMPARE(Form3->iblank->picture.size(), FitPicture(640, 480).size);
-    QVERIFY(redrawn());
 }
 
 void TestPreview::qrCodeShown_data() { AddQrPaymentRows(true); }

@@ -57,8 +57,7 @@ private Q_SLOTS:
     void cleanup();
     void sizeBoxTakesDigitsOnly_data();
     void sizeBoxTakesDigitsOnly();
-    void amountBoxOncePerText_data();
-    void amountBoxOncePerText();
+    void amountTypedSlowlyWithThePreview();
     void resizeWhileAmountBoxOpen();
 
 private:
@@ -121,61 +120,34 @@ void TestRealInput::sizeBoxTakesDigitsOnly()
     QTRY_COMPARE(Form1->cb->currentText(), kept);
 }
 
-void TestRealInput::amountBoxOncePerText_data()
+void TestRealInput::amountTypedSlowlyWithThePreview()
 {
-    QTest::addColumn<bool>("letGoInsideLoop");
-    QTest::newRow("Enter let go once the box is gone") << false;
-    QTest::newRow("Enter let go while its loop still runs") << true;
-}
-
-void TestRealInput::amountBoxOncePerText()
-{
-    QFETCH(bool, letGoInsideLoop);
     Form1->bpreview->click();
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     activate(Form1->SG);
     Form1->SG->SetCurrent(1, fields::Amount);
-    typeKeys(QStringLiteral("1,2"));
-    QTRY_COMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1,2"));
 
     BoxWatcher boxes;
-    int shown = 0;
-    boxes.onBox = [&](QWidget *box) {
-        ++shown;
-        stain();
-        xdotool({QStringLiteral("keydown"), QStringLiteral("Return")});
-        QTRY_VERIFY(!box->isVisible());
-        focusMainWindow();
-        if (letGoInsideLoop || shown > 1) {
-            xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
-            QTest::qWait(300);
-        }
-    };
-    typeKeys(QStringLiteral(","));
-    QTRY_COMPARE(shown, 1);
-    if (!letGoInsideLoop)
-        xdotool({QStringLiteral("keyup"), QStringLiteral("Return")});
-    QTest::qWait(500);
-    QCOMPARE(shown, 1);
-    QVERIFY(!redrawn()); // the key that closed the box redrew nothing
-
-    // The next key goes on with the amount, and its new text is reported.
-    boxes.onBox = [&](QWidget *box) {
-        ++shown;
-        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    boxes.onBox = [](QWidget *box) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_VERIFY(!box->isVisible());
         focusMainWindow();
     };
-    typeKeys(QStringLiteral("3"));
-    QTRY_COMPARE(shown, 2);
-    QTRY_COMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1,2,3"));
-    QCOMPARE(boxes.texts, QStringList(2, AmountMessage));
+    // At a key each 120 ms, as an accountant types: no box takes a key.
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), QStringLiteral("1 234,56")});
+    QTRY_COMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1 234,56"));
+    QVERIFY(boxes.texts.isEmpty());
+    QVERIFY(Form3->windowTitle().endsWith(QStringLiteral("неверный формат суммы")));
+    // Enter ends the edit: the one box.
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    QTRY_COMPARE(boxes.texts, QStringList(1, AmountMessage));
+    QTest::qWait(300);
+    QCOMPARE(boxes.texts.size(), 1);
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1 234,56"));
 }
 
 void TestRealInput::resizeWhileAmountBoxOpen()
 {
-    Form1->bpreview->click();
-    QVERIFY(QTest::qWaitForWindowExposed(Form3));
     BoxWatcher boxes;
     int shown = 0;
     bool drawnWhileOpen = false;
@@ -193,11 +165,11 @@ void TestRealInput::resizeWhileAmountBoxOpen()
     };
     Form1->SG->SetCells(1, fields::Amount, QStringLiteral("1.5"));
     activate(Form1->SG);
-    Form1->cbox->click();
+    Form1->bpreview->click(); // asked for with a malformed amount: the box
     QCOMPARE(shown, 1);
-    QVERIFY(!drawnWhileOpen);
+    // The picture follows the window while the box is up.
+    QVERIFY(drawnWhileOpen);
     QCOMPARE(Form3->iblank->picture.size(), FitPicture(640, 480).size);
-    QVERIFY(redrawn());
 }
 
 QTEST_MAIN(TestRealInput)

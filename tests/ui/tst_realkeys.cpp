@@ -1,6 +1,6 @@
 // The real program under an X server of its own, keys pressed with xdotool as
 // a user presses them; what they typed comes back from the journal file the
-// program writes when the user saves and closes it.
+// program writes when the user saves.
 //
 // A key list holds X key names ("Tab", "shift+Tab", "Down", "F2", "Return")
 // and text to type in single quotes ("'abc'").
@@ -165,7 +165,7 @@ void TestRealKeys::typedPaymentIsSaved()
             height = l.mid(7).toInt();
     QVERIFY(height > PanelMiddleFromBottom);
     const QString panelY = QString::number(height - PanelMiddleFromBottom);
-    // Save to the journal, then close: the close writes the file.
+    // Save to the journal, which writes the file at once, then close.
     xdotool(
         {u"mousemove"_s, u"--window"_s, window, QString::number(SaveButtonX), panelY, u"click"_s, u"1"_s});
     xdotool(

@@ -1,0 +1,308 @@
+// The program from the keyboard alone: the tool panel's commands and the
+// menu by their keys, and finding a payment in a full journal. Keys go
+// through the window system to the focused widget of the active window.
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "core/fields.h"
+#include "core/journal.h"
+#include "core/journalfile.h"
+#include "tests/support/boxwatcher.h"
+#include "tests/support/fakedialogs.h"
+#include "tests/support/keys.h"
+#include "tests/support/strict.h"
+#include "tests/support/typing.h"
+#include "tests/support/windows.h"
+#include "ui/findbar.h"
+#include "ui/globals.h"
+#include "ui/printing.h"
+#include "ui/stringgrid.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the print dialogs asked for and cancels each.
+class CountingPrintSetup : public PrintSetup {
+public:
+    int asked = 0;
+    bool Execute(QPrinter &, QWidget *) override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+enum class Origin { Grid, Editor, FontBox, SizeBox, StatusBox };
+
+// What a key did, in words, for a table row to expect.
+QString outcome(const CountingPrintSetup &print)
+{
+    if (print.asked > 0)
+        return u"print dialog"_s;
+    if (Form1->N7->isVisible())
+        return u"menu"_s;
+    if (EntryCount(Journal) > 0)
+        return u"saved"_s;
+    if (ViewMode == ViewJournal)
+        return Form1->findBar->isHidden() ? u"journal"_s : u"find bar"_s;
+    if (Form3->isVisible())
+        return u"preview"_s;
+    return u"entry"_s;
+}
+
+} // namespace
+
+class TestKeyboard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+    void commandKeys_data();
+    void commandKeys();
+    void keysInTheJournalView_data();
+    void keysInTheJournalView();
+    void altReachesTheMenu();
+    void findInAFullJournal();
+
+private:
+    void startWith(const QByteArray &journal);
+    std::unique_ptr<FakeDialogs> m_dlg;
+    std::unique_ptr<Windows> m_w;
+    CountingPrintSetup m_print;
+};
+
+void TestKeyboard::init()
+{
+    FailOnUnexpectedWarnings();
+    m_print.asked = 0;
+}
+
+void TestKeyboard::cleanup()
+{
+    m_w.reset();
+    m_dlg.reset();
+}
+
+void TestKeyboard::startWith(const QByteArray &journal)
+{
+    m_dlg = std::make_unique<FakeDialogs>();
+    m_w = std::make_unique<Windows>();
+    if (!journal.isEmpty()) {
+        // Read again as at start, from the file in the scratch folder.
+        QFile f(JournalFileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(journal);
+        f.close();
+        delete Form1;
+        Form1 = nullptr;
+        Form3 = nullptr;
+        StartUp();
+    }
+    Form1->PrintDialog1 = &m_print;
+    Form1->show();
+    QVERIFY(QTest::qWaitForWindowExposed(Form1));
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void TestKeyboard::commandKeys_data()
+{
+    QTest::addColumn<Origin>("origin");
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("result");
+    const QList<std::pair<const char *, Origin>> origins = {{"grid", Origin::Grid},
+                                                            {"open editor", Origin::Editor},
+                                                            {"font box", Origin::FontBox},
+                                                            {"size box", Origin::SizeBox},
+                                                            {"status selector", Origin::StatusBox}};
+    const QList<std::pair<QString, QString>> commands = {
+        {u"Ctrl+S"_s, u"saved"_s},   {u"Ctrl+P"_s, u"print dialog"_s}, {u"F5"_s, u"preview"_s},
+        {u"Ctrl+J"_s, u"journal"_s}, {u"Ctrl+F"_s, u"find bar"_s},     {u"F10"_s, u"menu"_s},
+    };
+    for (const auto &[name, origin] : origins)
+        for (const auto &[keys, result] : commands)
+            QTest::addRow("%s from the %s", qPrintable(keys), name) << origin << keys << result;
+}
+
+void TestKeyboard::commandKeys()
+{
+    QFETCH(Origin, origin);
+    QFETCH(QString, keys);
+    QFETCH(QString, result);
+    startWith({});
+    // A valid amount: the print command goes on to its dialog.
+    ClickValueCell(fields::Amount);
+    PressKeys({u"'100'"_s, u"Return"_s});
+    switch (origin) {
+    case Origin::Grid:
+        ClickValueCell(fields::Recipient);
+        break;
+    case Origin::Editor:
+        ClickValueCell(fields::Recipient);
+        PressKeys({u"'Typed'"_s});
+        QVERIFY(Form1->SG->EditorOpen());
+        break;
+    case Origin::FontBox:
+        Form1->fcb->setFocus(Qt::TabFocusReason);
+        break;
+    case Origin::SizeBox:
+        Form1->cb->setFocus(Qt::TabFocusReason);
+        break;
+    case Origin::StatusBox:
+        ClickValueCell(fields::Status);
+        QCOMPARE(QApplication::focusWidget(), Form1->CBStatus);
+        break;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    PressKeys({keys});
+    QCOMPARE(outcome(m_print), result);
+    // The open edit was ended first, with its value in the cell.
+    QVERIFY(!Form1->SG->EditorOpen());
+    if (origin == Origin::Editor && result == u"saved"_s)
+        QCOMPARE(Journal[0].s[1 + fields::Recipient], u"Typed"_s);
+    if (result == u"find bar"_s)
+        QCOMPARE(QApplication::focusWidget(), Form1->findBar->edit);
+    if (result == u"menu"_s)
+        PressKeys({u"Escape"_s}); // the menu closes, the window stays
+    QVERIFY(m_dlg->errors.isEmpty());
+}
+
+void TestKeyboard::keysInTheJournalView_data()
+{
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("Esc goes back to entry") << QStringList{u"Escape"_s} << ViewAdd << 2;
+    QTest::newRow("Ctrl+J goes back to entry") << QStringList{u"Ctrl+J"_s} << ViewAdd << 2;
+    QTest::newRow("Esc closes the find bar first")
+        << QStringList{u"Ctrl+F"_s, u"Escape"_s} << ViewJournal << 2;
+    QTest::newRow("Enter takes the entry") << QStringList{u"Down"_s, u"Return"_s} << ViewAdd << 2;
+    QTest::newRow("Delete deletes it") << QStringList{u"Delete"_s} << ViewJournal << 1;
+    // Keys of the entry view do nothing here.
+    QTest::newRow("Ctrl+S, Ctrl+P, F5") << QStringList{u"Ctrl+S"_s, u"Ctrl+P"_s, u"F5"_s} << ViewJournal << 2;
+}
+
+void TestKeyboard::keysInTheJournalView()
+{
+    QFETCH(QStringList, keys);
+    QFETCH(QString, view);
+    QFETCH(int, entries);
+    JournalTable t;
+    MarkAllFree(t);
+    for (int i = 0; i < 2; ++i) {
+        t[size_t(i)].s[0] = u"01.02.2026"_s;
+        t[size_t(i)].s[1] = u"Получатель %1"_s.arg(i + 1);
+    }
+    startWith(SerializeJournal(t));
+    // The real boxes: the delete's question is answered Yes with Enter.
+    m_dlg.reset();
+    BoxWatcher boxes;
+    boxes.onBox = PressEnterIn;
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"Ctrl+J"_s});
+    QCOMPARE(ViewMode, ViewJournal);
+    QCOMPARE(QApplication::focusWidget(), Form1->SG);
+    PressKeys(keys);
+    QCOMPARE(ViewMode, view);
+    QCOMPARE(EntryCount(Journal), entries);
+    QCOMPARE(boxes.texts, keys.contains(u"Delete"_s) ? QStringList{u"Удалить выделенную запись?"_s}
+                                                     : QStringList());
+    QCOMPARE(m_print.asked, 0);
+    QVERIFY(!Form3->isVisible());
+    if (keys.contains(u"Return"_s))
+        QCOMPARE(Form1->SG->Cells(1, fields::Recipient), u"Получатель 2"_s);
+    if (keys.contains(u"Ctrl+F"_s)) {
+        QVERIFY(Form1->findBar->isHidden());
+        QCOMPARE(QApplication::focusWidget(), Form1->SG);
+    }
+}
+
+void TestKeyboard::altReachesTheMenu()
+{
+    startWith({});
+    ClickValueCell(fields::Recipient);
+    keys_detail::press(Qt::Key_Alt, Qt::AltModifier, QString());
+    QCOMPARE(Form1->MainMenu1->activeAction(), Form1->N7->menuAction());
+    PressKeys({u"Down"_s});
+    QTRY_VERIFY(Form1->N7->isVisible());
+    PressKeys({u"Escape"_s, u"Escape"_s});
+    QTRY_VERIFY(!Form1->N7->isVisible());
+    QCOMPARE(Form1->SG->Cells(1, fields::Recipient), QString());
+}
+
+void TestKeyboard::findInAFullJournal()
+{
+    // A thousand payments alike but for the payer; three of them one family
+    // written three ways.
+    JournalTable t;
+    MarkAllFree(t);
+    for (int i = 0; i < JournalCapacity; ++i) {
+        JournalEntry &e = t[size_t(i)];
+        e.s[0] = u"01.02.2026"_s;
+        for (int k = 1; k < JournalEntryStrings; ++k)
+            e.s[size_t(k)] = u"УФК по г. Москве"_s;
+        e.s[1 + fields::Payer] = u"Плательщик %1"_s.arg(i + 1);
+    }
+    t[9].s[1 + fields::Payer] = u"Ёлкин Пётр"_s;
+    t[499].s[1 + fields::Payer] = u"ЕЛКИН П. С."_s;
+    t[899].s[1 + fields::Payer] = u"елкина анна"_s;
+    startWith(SerializeJournal(t));
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"Ctrl+F"_s});
+    QCOMPARE(ViewMode, ViewJournal);
+    QCOMPARE(QApplication::focusWidget(), Form1->findBar->edit);
+    QLabel *status = Form1->findBar->status;
+    const auto at = [] { return Form1->SG->Row(); };
+
+    // Typing moves to the first entry holding the text, onto its column.
+    PressKeys({u"'ёлк'"_s});
+    QCOMPARE(at(), 10);
+    QCOMPARE(Form1->SG->Col(), 1 + fields::Payer);
+    QCOMPARE(status->text(), QString());
+    PressKeys({u"'ин'"_s}); // still this one
+    QCOMPARE(at(), 10);
+    // Enter and F3 go on, wrapping at the end; Shift+F3 goes back.
+    PressKeys({u"Return"_s});
+    QCOMPARE(at(), 500);
+    PressKeys({u"F3"_s});
+    QCOMPARE(at(), 900);
+    PressKeys({u"F3"_s});
+    QCOMPARE(at(), 10);
+    PressKeys({u"Shift+F3"_s});
+    QCOMPARE(at(), 900);
+    PressKeys({u"Shift+F3"_s, u"Shift+F3"_s});
+    QCOMPARE(at(), 10);
+    // Nothing holds it: said, and the highlight stays.
+    PressKeys({u"'x'"_s});
+    QCOMPARE(status->text(), u"не найдено"_s);
+    QCOMPARE(at(), 10);
+    PressKeys({u"Backspace"_s});
+    QCOMPARE(status->text(), QString());
+    // Any column, and the whole journal: the last entry's own number.
+    Form1->findBar->edit->clear();
+    PressKeys({u"'щик 1000'"_s});
+    QCOMPARE(at(), 1000);
+
+    // Esc closes the bar; Enter then takes the highlighted entry as before.
+    PressKeys({u"Escape"_s});
+    QVERIFY(Form1->findBar->isHidden());
+    QCOMPARE(at(), 1000);
+    PressKeys({u"Return"_s});
+    QCOMPARE(ViewMode, ViewAdd);
+    QCOMPARE(Form1->SG->Cells(1, fields::Payer), u"Плательщик 1000"_s);
+    QVERIFY(m_dlg->messages.isEmpty());
+}
+
+QTEST_MAIN(TestKeyboard)
+#include "tst_keyboard.moc"
