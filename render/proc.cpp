@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/characters.h"
 #include "core/page.h"
 #include "core/qrpayload.h"
 #include "render/qrcode.h"
@@ -41,20 +42,6 @@ int ToInt(double v)
     if (v >= hi)
         return std::numeric_limits<int>::max();
     return static_cast<int>(v);
-}
-
-// First 255 characters; a surrogate pair counts as one and is never split.
-QString Cut(const QString &text)
-{
-    int chars = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (chars == MaxTextLength)
-            return text.left(i);
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++chars;
-    }
-    return text;
 }
 
 // The size box holds one or two digits when typed; pasted text or 0 falls back.
@@ -381,7 +368,7 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
     canvas.SetFontHeight(CeilPx(scale * (n / 2.5)));
     canvas.SetFontStyle(FontStyle::Regular);
 
-    const auto value = [&](int row) { return Cut(input.values[size_t(row)]); };
+    const auto value = [&](int row) { return FirstCharacters(input.values[size_t(row)], MaxTextLength); };
     const auto put = [&](const QString &text, float x1, float x2, double topMm) {
         DrawCaption(canvas, text, QStringLiteral("h"), x1, x2, float(topMm), 0.f, scale, left, top);
     };
@@ -396,8 +383,8 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
         if (!amount.ok)
             return false; // the caller tells the user, once its painter has ended
         if (amount.parts) {
-            put(Cut(amount.parts->roubles), 61.f, 83.f, amountY);
-            put(Cut(amount.parts->kopecks), 91.5f, 98.f, amountY);
+            put(FirstCharacters(amount.parts->roubles, MaxTextLength), 61.f, 83.f, amountY);
+            put(FirstCharacters(amount.parts->kopecks, MaxTextLength), 91.5f, 98.f, amountY);
         }
         put(value(fields::Status), 140.f, 155.f, amountY);
         put(value(fields::Date), 128.f, 175.5f, BandY(10, half) - d);
