@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTransform>
 
 #include <cmath>
 #include <limits>
@@ -241,18 +242,43 @@ constexpr double QrLeft = 7.4;
 constexpr double QrSide = 34;
 constexpr double QrTop[2] = {15, 80};
 
+// Whole pixels within the 34 mm, the same in both halves.
+int QrPixelSide(double scale) { return CeilPx(std::floor(scale * QrSide)); }
+
+std::optional<QByteArray> QrPayload(const PaymentInput &input)
+{
+    return input.qr ? PaymentQrPayload(input.values) : std::nullopt;
+}
+
+// The code with its quiet zone fills the square: on pixels, each module's
+// edges on whole pixels; on a page, exact squares of one path that no
+// viewer or driver smooths as it would a picture.
 void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
 {
-    if (!input.qr)
-        return;
-    const std::optional<QByteArray> payload = PaymentQrPayload(input.values);
+    const std::optional<QByteArray> payload = QrPayload(input);
     if (!payload)
         return;
-    const QImage code = QrCodePicture(*payload);
-    // Whole pixels within the 34 mm, the same in both halves.
-    const int side = CeilPx(std::floor(s.scale * QrSide));
-    for (const double y : QrTop)
-        DrawQrCode(c, QRect(s.tx(QrLeft), s.ty(y), side, side), code);
+    if (c.PixelGrid()) {
+        const int side = QrPixelSide(s.scale);
+        const QImage picture = QrCodePicture(*payload, side);
+        if (picture.isNull())
+            return;
+        for (const double y : QrTop)
+            c.DrawBlocks(QRect(s.tx(QrLeft), s.ty(y), side, side), picture);
+        return;
+    }
+    const QrModules &code = QrCodeModules(*payload);
+    if (code.count == 0)
+        return;
+    const double side = s.scale * QrSide;
+    for (const double y : QrTop) {
+        const QTransform place = QTransform::fromTranslate(s.left + s.scale * QrLeft, s.top + s.scale * y)
+                                     .scale(side / code.count, side / code.count);
+        QPainterPath square;
+        square.addRect(0, 0, code.count, code.count);
+        c.FillPath(place.map(square), Qt::white);
+        c.FillPath(place.map(code.dark), Black);
+    }
 }
 
 void DrawUnderlines(Canvas &c, const Sheet &s)
@@ -284,6 +310,15 @@ void SetPenFactor(int dotsPerInch)
 }
 
 int CeilPx(double product) { return ToInt(std::ceil(product)); }
+
+bool QrCodeLacksPixels(const PaymentInput &input, double scale)
+{
+    const std::optional<QByteArray> payload = QrPayload(input);
+    if (!payload)
+        return false;
+    const QrModules &code = QrCodeModules(*payload);
+    return code.count > 0 && QrPixelSide(scale) < code.count;
+}
 
 int LinePx(double product)
 {
