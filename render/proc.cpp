@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -250,9 +251,14 @@ std::optional<QByteArray> QrPayload(const PaymentInput &input)
     return input.qr ? PaymentQrPayload(input.values) : std::nullopt;
 }
 
-// The code with its quiet zone fills the square: on pixels, each module's
-// edges on whole pixels; on a page, exact squares of one path that no
-// viewer or driver smooths as it would a picture.
+// Pages keep the code's modules on a grid of 1/150 inch from the device's
+// corner: a viewer or a printer at 150, 300, 600 or 1200 dpi then puts every
+// module's edges on its own pixels, with nothing to smooth.
+constexpr double QrGridPerInch = 150;
+
+// The code with its quiet zone as large as its square allows: on pixels,
+// each module the same whole number of pixels; on a page, exact squares of
+// one path, whole steps of the grid, the same size on every device.
 void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
 {
     const std::optional<QByteArray> payload = QrPayload(input);
@@ -270,13 +276,19 @@ void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
     const QrModules &code = QrCodeModules(*payload);
     if (code.count == 0)
         return;
-    const double side = s.scale * QrSide;
+    const double step = s.scale * 25.4 / QrGridPerInch;
+    const double square = s.scale * QrSide;
+    const double module = std::max(1.0, std::floor(QrSide / 25.4 * QrGridPerInch / code.count)) * step;
+    const double side = module * code.count;
+    const auto onGrid = [&](double v) { return std::round(v / step) * step; };
     for (const double y : QrTop) {
-        const QTransform place = QTransform::fromTranslate(s.left + s.scale * QrLeft, s.top + s.scale * y)
-                                     .scale(side / code.count, side / code.count);
-        QPainterPath square;
-        square.addRect(0, 0, code.count, code.count);
-        c.FillPath(place.map(square), Qt::white);
+        const QPointF corner(s.left + s.scale * QrLeft, s.top + s.scale * y);
+        QPainterPath white;
+        white.addRect(QRectF(corner, QSizeF(square, square)));
+        c.FillPath(white, Qt::white);
+        const QTransform place =
+            QTransform::fromTranslate(onGrid(corner.x() + (square - side) / 2), onGrid(corner.y() + (square - side) / 2))
+                .scale(module, module);
         c.FillPath(place.map(code.dark), Black);
     }
 }

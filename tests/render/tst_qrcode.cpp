@@ -172,7 +172,8 @@ void TestQrCode::onAPage_data()
 }
 
 // On a PDF or a printer: the square white, the black modules one path of
-// exact squares, the code with its quiet zone the square's full 34 mm.
+// exact squares, on a grid of 1/150 inch from the device's corner, as many
+// steps a module as fit the 34 mm: the same size on every device.
 void TestQrCode::onAPage()
 {
     QFETCH(QString, payment);
@@ -183,7 +184,10 @@ void TestQrCode::onAPage()
     const QList<CanvasCall> fills = Drawn(in, offset, scale, false, QStringLiteral("FillPath"));
     QCOMPARE(fills.size(), 4);
     const int count = Modules(qPrintable(payment));
-    const double module = scale * SquareSide / count;
+    const double step = scale * 25.4 / 150;
+    const double module = std::floor(SquareSide * scale / step / count) * step;
+    QVERIFY(module * count <= SquareSide * scale);
+    QVERIFY((module + step) * count > SquareSide * scale);
     for (int half = 0; half < 2; ++half) {
         const CanvasCall &white = fills[2 * half];
         const CanvasCall &black = fills[2 * half + 1];
@@ -192,13 +196,17 @@ void TestQrCode::onAPage()
         const QRectF square(offset + scale * SquareLeft, offset + scale * SquareTops[half], scale * SquareSide,
                             scale * SquareSide);
         QVERIFY(Near(white.path.boundingRect(), square));
-        // The finder patterns reach the corners inside the quiet zone.
+        // The finder patterns reach the corners inside the quiet zone; the
+        // code is centred to the grid's step.
         const double q = QrQuietZone * module;
-        QVERIFY(Near(black.path.boundingRect(), square.adjusted(q, q, -q, -q)));
-        // Every square a whole number of modules, on the module grid.
+        const QRectF modules = black.path.boundingRect().adjusted(-q, -q, q, q);
+        QVERIFY2(std::abs(modules.width() - module * count) < 1e-6, qPrintable(QString::number(modules.width())));
+        QVERIFY(std::abs(modules.center().x() - square.center().x()) <= step / 2 + 1e-6);
+        QVERIFY(std::abs(modules.center().y() - square.center().y()) <= step / 2 + 1e-6);
+        // Every corner of every square on the grid.
         for (int i = 0; i < black.path.elementCount(); ++i) {
             const QPainterPath::Element e = black.path.elementAt(i);
-            for (const double v : {(e.x - square.left()) / module, (e.y - square.top()) / module})
+            for (const double v : {e.x / step, e.y / step})
                 QVERIFY2(std::abs(v - std::round(v)) < 1e-6, qPrintable(QString::number(v)));
         }
     }
