@@ -55,7 +55,7 @@ void TForm1::MarkProblems()
         return;
     m_marking = true;
     std::array<QString, fields::Count> reasons;
-    for (const DetailProblem &p : CheckPayment(CurrentInput().values, DatePattern()))
+    for (const DetailProblem &p : CheckPayment(CurrentInput().values, DatePattern(), N8->isChecked()))
         reasons[size_t(p.row)] = p.reason;
     for (int r = 0; r < fields::Count; ++r)
         SG->SetCellProblem(1, r, reasons[size_t(r)]);

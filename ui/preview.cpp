@@ -16,6 +16,12 @@
 #include "ui/dialogs.h"
 #include "ui/mainwindow.h"
 
+namespace {
+
+const QString Title = QStringLiteral("Предварительный просмотр");
+
+} // namespace
+
 double PreviewScale = 0;
 TForm3 *Form3 = nullptr;
 
@@ -54,7 +60,7 @@ void PictureView::paintEvent(QPaintEvent *e)
 
 TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    setWindowTitle(Title);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -67,6 +73,14 @@ void TForm3::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     iblank->setGeometry(rect());
     FormResize();
+}
+
+void TForm3::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    // Gone with the main window at the end: nothing to tell it then.
+    if (Form1)
+        Form1->ShowQrCodeLeftOut(false);
 }
 
 void TForm3::FormResize()
@@ -121,6 +135,9 @@ void TForm3::draw()
     const PaymentInput input = Form1->CurrentInput();
     const bool ok = DrawFormPicture(iblank->picture, input, PreviewScale);
     iblank->update(iblank->picture.rect());
+    const bool qrLeftOut = QrCodeLacksPixels(input, PreviewScale);
+    setWindowTitle(qrLeftOut ? Title + QStringLiteral(" — QR-код не помещается: увеличьте окно") : Title);
+    Form1->ShowQrCodeLeftOut(qrLeftOut);
     if (ok) {
         m_reportedAmount.reset();
         return;
