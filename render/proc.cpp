@@ -251,10 +251,12 @@ std::optional<QByteArray> QrPayload(const PaymentInput &input)
     return input.qr ? PaymentQrPayload(input.values) : std::nullopt;
 }
 
-// Pages keep the code's modules on a grid of 1/150 inch from the device's
-// corner: a viewer or a printer at 150, 300, 600 or 1200 dpi then puts every
+// Pages keep the code's modules whole steps of 1/300 inch, its corner on a
+// grid of 1/150 inch from the device's: a viewer or a printer at 300, 600 or
+// 1200 dpi (and at 150 for an even number of steps) then puts every
 // module's edges on its own pixels, with nothing to smooth.
-constexpr double QrGridPerInch = 150;
+constexpr double QrGridPerInch = 300;
+constexpr double QrCornerGridPerInch = 150;
 
 // The code with its quiet zone as large as its square allows: on pixels,
 // each module the same whole number of pixels; on a page, exact squares of
@@ -277,10 +279,11 @@ void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
     if (code.count == 0)
         return;
     const double step = s.scale * 25.4 / QrGridPerInch;
+    const double cornerStep = s.scale * 25.4 / QrCornerGridPerInch;
     const double square = s.scale * QrSide;
     const double module = std::max(1.0, std::floor(QrSide / 25.4 * QrGridPerInch / code.count)) * step;
     const double side = module * code.count;
-    const auto onGrid = [&](double v) { return std::round(v / step) * step; };
+    const auto onGrid = [&](double v) { return std::round(v / cornerStep) * cornerStep; };
     for (const double y : QrTop) {
         const QPointF corner(s.left + s.scale * QrLeft, s.top + s.scale * y);
         QPainterPath white;

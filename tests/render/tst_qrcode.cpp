@@ -172,8 +172,9 @@ void TestQrCode::onAPage_data()
 }
 
 // On a PDF or a printer: the square white, the black modules one path of
-// exact squares, on a grid of 1/150 inch from the device's corner, as many
-// steps a module as fit the 34 mm: the same size on every device.
+// exact squares, each as many steps of 1/300 inch as fit the 34 mm, the
+// code's corner on a grid of 1/150 inch from the device's: the same size on
+// every device.
 void TestQrCode::onAPage()
 {
     QFETCH(QString, payment);
@@ -184,7 +185,7 @@ void TestQrCode::onAPage()
     const QList<CanvasCall> fills = Drawn(in, offset, scale, false, QStringLiteral("FillPath"));
     QCOMPARE(fills.size(), 4);
     const int count = Modules(qPrintable(payment));
-    const double step = scale * 25.4 / 150;
+    const double step = scale * 25.4 / 300;
     const double module = std::floor(SquareSide * scale / step / count) * step;
     QVERIFY(module * count <= SquareSide * scale);
     QVERIFY((module + step) * count > SquareSide * scale);
@@ -197,12 +198,14 @@ void TestQrCode::onAPage()
                             scale * SquareSide);
         QVERIFY(Near(white.path.boundingRect(), square));
         // The finder patterns reach the corners inside the quiet zone; the
-        // code is centred to the grid's step.
+        // code is centred to the corner grid's half step.
         const double q = QrQuietZone * module;
         const QRectF modules = black.path.boundingRect().adjusted(-q, -q, q, q);
         QVERIFY2(std::abs(modules.width() - module * count) < 1e-6, qPrintable(QString::number(modules.width())));
-        QVERIFY(std::abs(modules.center().x() - square.center().x()) <= step / 2 + 1e-6);
-        QVERIFY(std::abs(modules.center().y() - square.center().y()) <= step / 2 + 1e-6);
+        QVERIFY(std::abs(modules.center().x() - square.center().x()) <= step + 1e-6);
+        QVERIFY(std::abs(modules.center().y() - square.center().y()) <= step + 1e-6);
+        for (const double v : {modules.left() / (2 * step), modules.top() / (2 * step)})
+            QVERIFY2(std::abs(v - std::round(v)) < 1e-6, qPrintable(QString::number(v)));
         // Every corner of every square on the grid.
         for (int i = 0; i < black.path.elementCount(); ++i) {
             const QPainterPath::Element e = black.path.elementAt(i);
