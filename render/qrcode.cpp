@@ -38,7 +38,6 @@ QrModules Encode(const QByteArray &payload)
             m.dark.addRect(start + QrQuietZone, y + QrQuietZone, x - start, 1);
         }
     }
-    m.dark = m.dark.simplified();
     return m;
 }
 
