@@ -24,6 +24,8 @@
 #include "core/session.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
+#include "render/proc.h"
+#include "render/qrcode.h"
 
 namespace {
 
@@ -136,6 +138,10 @@ QByteArray RenderPdf(const QList<Page> &pages, const PageOptions &options)
     return outcome.bytes;
 }
 
+// Exit status when the picture was written without the QR code it was asked
+// for, for want of a pixel a module.
+constexpr int QrCodeLeftOut = 4;
+
 // The picture as the preview draws it: the form alone, filling the picture.
 QByteArray RenderPng(const Page &page, int dpi)
 {
@@ -155,6 +161,36 @@ QByteArray RenderPng(const Page &page, int dpi)
     return buffer.data();
 }
 
+// The lowest resolution at which a picture has a pixel for every module.
+int QrMinimumDpi(const PaymentInput &input, int from)
+{
+    int dpi = from;
+    while (QrCodeLacksPixels(input, ScaleForDpi(dpi)))
+        ++dpi;
+    return dpi;
+}
+
+// The payment QR code's text; a run that would draw no code fails, saying why.
+QByteArray QrText(const std::array<QString, fields::Count> &values)
+{
+    const QString none = QStringLiteral("no payment QR code: ");
+    if (const QStringList missing = MissingQrFields(values); !missing.isEmpty())
+        throw Failure{none + QStringLiteral("%1 empty (the recipient's name, account, bank, BIC and "
+                                            "correspondent account must be filled)")
+                                 .arg(missing.join(QStringLiteral(", ")))};
+    if (!QrAmountPayable(values[fields::Amount]))
+        throw Failure{none + QStringLiteral("the amount \"%1\" is not roubles and whole kopecks")
+                                 .arg(values[fields::Amount])};
+    const std::optional<QByteArray> payload = PaymentQrPayload(values);
+    if (!payload)
+        throw Failure{none + QStringLiteral("every punctuation mark is in the values; none is left "
+                                            "to separate them")};
+    if (QrCodeModules(*payload).count == 0)
+        throw Failure{none + QStringLiteral("its text of %1 bytes is too long for a QR code")
+                                 .arg(payload->size())};
+    return *payload;
+}
+
 void WriteAtomically(const QString &path, const QByteArray &bytes)
 {
     const SaveOutcome r = SaveAtomically(path, bytes);
@@ -169,7 +205,7 @@ constexpr int ProblemsFound = 3;
 // batch names its pages; true when there was any.
 bool ReportProblems(const Page &page, bool named, std::FILE *to)
 {
-    const QList<DetailProblem> problems = CheckPayment(page.input.values, DatePattern());
+    const QList<DetailProblem> problems = CheckPayment(page.input.values, DatePattern(), page.input.qr);
     for (const DetailProblem &p : problems) {
         if (named)
             std::fprintf(to, "%s\t", qUtf8Printable(page.name));
@@ -213,8 +249,13 @@ int Run(QGuiApplication &app)
                        "\n"
                        "The payment QR code (--qr) is drawn only when the recipient's name,\n"
                        "account, bank, BIC and correspondent account are filled and the amount\n"
-                       "is a sum in roubles and whole kopecks (or empty). --qr-text prints what\n"
-                       "the code holds instead of drawing, and fails when there is no code."));
+                       "is a sum in roubles and whole kopecks (or empty); each value is cut to\n"
+                       "the standard's maximum length. With the code and its quiet zone 34 mm\n"
+                       "wide, a PNG whose resolution leaves less than a pixel a module is\n"
+                       "written without the code, with a message and status 4. --qr-text\n"
+                       "prints what the code holds instead of drawing, and fails, saying why,\n"
+                       "when there is no code. With --check and --qr, a value the code will\n"
+                       "carry cut is a problem too."));
     parser.addHelpOption();
     const QCommandLineOption journalOpt(QStringLiteral("journal"),
                                         QStringLiteral("Journal file to take the values from."),
@@ -324,12 +365,8 @@ int Run(QGuiApplication &app)
     if (qrText) {
         if (pages.size() != 1)
             throw Failure{QStringLiteral("--qr-text prints the code of one payment")};
-        const std::optional<QByteArray> payload = PaymentQrPayload(pages.first().input.values);
-        if (!payload)
-            throw Failure{QStringLiteral("no payment QR code: the recipient's name, account, bank, BIC "
-                                         "and correspondent account must be filled and the amount "
-                                         "in roubles and whole kopecks")};
-        std::fwrite(payload->constData(), 1, size_t(payload->size()), stdout);
+        const QByteArray payload = QrText(pages.first().input.values);
+        std::fwrite(payload.constData(), 1, size_t(payload.size()), stdout);
         std::fputc('\n', stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
@@ -350,6 +387,14 @@ int Run(QGuiApplication &app)
                           .arg(pages.size())};
     const QByteArray bytes = pdf ? RenderPdf(pages, PageOptions{dpi}) : RenderPng(pages.first(), dpi);
     WriteAtomically(output, bytes);
+    if (!pdf && QrCodeLacksPixels(pages.first().input, ScaleForDpi(dpi))) {
+        PrintError(QStringLiteral("%1: no QR code drawn: at %2 dpi its 34 mm square has fewer pixels "
+                                  "than the code has modules; give --dpi %3 or more")
+                       .arg(output)
+                       .arg(dpi)
+                       .arg(QrMinimumDpi(pages.first().input, dpi)));
+        return QrCodeLeftOut;
+    }
     return problems ? ProblemsFound : 0;
 }
 

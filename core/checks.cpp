@@ -9,6 +9,8 @@
 #include <span>
 
 #include "core/amount.h"
+#include "core/characters.h"
+#include "core/qrpayload.h"
 
 namespace {
 
@@ -91,14 +93,16 @@ QString AccountReason(const QString &account, const QString &bik, bool correspon
     if (!shape.isEmpty())
         return shape;
     // Treasury accounts carry no key of this kind.
-    if (account.startsWith(QStringLiteral("03")) || account.startsWith(QStringLiteral("40102")))
+    if (account.startsWith(QStringLiteral("03")))
         return {};
     if (bik.isEmpty() || !BikReason(bik).isEmpty())
         return {};
     // A bank's own accounts go with the BIK's last three digits. Correspondent
     // accounts, and accounts kept by the Bank of Russia itself (whose units'
-    // BIKs end below 050), go with "0" and the BIK's 5th and 6th digits.
-    const bool bankOfRussia = bik.mid(6) < QStringLiteral("050");
+    // BIKs end below 050, and the single treasury accounts 40102), go with
+    // "0" and the BIK's 5th and 6th digits.
+    const bool bankOfRussia =
+        bik.mid(6) < QStringLiteral("050") || account.startsWith(QStringLiteral("40102"));
     const QString unit = correspondent || bankOfRussia ? u'0' + bik.mid(4, 2) : bik.mid(6);
     return Weighted(unit + account, AccountWeights) % 10 == 0 ? QString()
                                                               : QStringLiteral("счёт не сходится с БИК");
@@ -127,8 +131,18 @@ QString AmountReason(const QString &amount)
     const AmountCheck check = SplitAmount(amount);
     if (!check.ok)
         return AmountMessage;
+    if (check.parts && check.parts->kopecks.size() > 2)
+        return QStringLiteral("больше двух цифр копеек");
     const bool zero = check.parts && check.parts->roubles == u"0" && check.parts->kopecks == u"00";
     return zero ? QStringLiteral("сумма должна быть больше нуля") : QString();
+}
+
+// 8 or 11 digits; "0" where a payment has no territory code.
+QString OkatoReason(const QString &okato)
+{
+    if (okato == u"0")
+        return {};
+    return DigitsReason(okato, QStringLiteral("ОКАТО"), {8, 11}, QStringLiteral("8 или 11 цифр"));
 }
 
 // The date pattern as a user reads it: "дд.мм.гггг".
@@ -156,18 +170,38 @@ bool HasDateShape(const QString &text, const QString &pattern)
     return QRegularExpression(QRegularExpression::anchoredPattern(re)).match(text).hasMatch();
 }
 
+// The form's label asks for this whatever the system writes.
+const QString LabelDatePattern = QStringLiteral("dd.MM.yyyy");
+
 QString DateReason(const QString &date, const QString &pattern)
 {
-    if (QLocale::c().toDate(date, pattern).isValid())
+    QStringList patterns{LabelDatePattern};
+    if (pattern != LabelDatePattern)
+        patterns << pattern;
+    for (const QString &p : patterns)
+        if (QLocale::c().toDate(date, p).isValid())
+            return {};
+    for (const QString &p : patterns)
+        if (HasDateShape(date, p))
+            return QStringLiteral("дата: такого дня нет");
+    QStringList readable;
+    for (const QString &p : patterns)
+        readable << ReadablePattern(p);
+    return QStringLiteral("дата: нужен формат ") + readable.join(QStringLiteral(" или "));
+}
+
+QString QrCutReason(const QString &value, int row)
+{
+    const int limit = QrFieldLimit(row);
+    if (limit == 0 || CharacterCount(value.trimmed()) <= limit)
         return {};
-    return HasDateShape(date, pattern) ? QStringLiteral("дата: такого дня нет")
-                                       : QStringLiteral("дата: нужен формат ") + ReadablePattern(pattern);
+    return QStringLiteral("в QR-коде будет сокращено до %1 знаков").arg(limit);
 }
 
 } // namespace
 
 QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &values,
-                                  const QString &datePattern)
+                                  const QString &datePattern, bool qrCode)
 {
     const auto value = [&](int row) -> const QString & { return values[size_t(row)]; };
     QList<DetailProblem> problems;
@@ -188,7 +222,7 @@ QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &valu
             reason = InnReason(v, true);
             break;
         case fields::Okato:
-            reason = DigitsReason(v, QStringLiteral("ОКАТО"), {8, 11}, QStringLiteral("8 или 11 цифр"));
+            reason = OkatoReason(v);
             break;
         case fields::Bik:
             reason = BikReason(v);
@@ -212,6 +246,8 @@ QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &valu
         default:
             break;
         }
+        if (reason.isEmpty() && qrCode)
+            reason = QrCutReason(v, row);
         if (!reason.isEmpty())
             problems.append({row, reason});
     }

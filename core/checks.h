@@ -16,8 +16,10 @@ struct DetailProblem {
     bool operator==(const DetailProblem &) const = default;
 };
 
-// The problems of the 18 values, in row order, at most one a row. Dates are
-// read with datePattern, the pattern the grid's date is written in
-// (ShortDatePattern).
+// The problems of the 18 values, in row order, at most one a row. A date is
+// read in datePattern, the pattern the grid's date is written in
+// (ShortDatePattern), or in the label's дд.мм.гггг. With qrCode, a value
+// longer than the payment QR code carries is a problem too, when it has no
+// other.
 QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &values,
-                                  const QString &datePattern);
+                                  const QString &datePattern, bool qrCode = false);

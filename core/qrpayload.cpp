@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/amount.h"
+#include "core/characters.h"
 
 namespace {
 
@@ -15,6 +16,21 @@ struct Pair {
     const char *key;
     QString value;
 };
+
+struct Limit {
+    int row;
+    int chars;
+};
+// ГОСТ Р 56042-2014's maximum lengths of the fields the form fills.
+constexpr Limit Limits[] = {
+    {fields::Recipient, 160}, {fields::Account, 20}, {fields::BankName, 45},   {fields::Bik, 9},
+    {fields::CorrAccount, 20}, {fields::TaxInn, 12}, {fields::Kpp, 9},         {fields::Kbk, 20},
+    {fields::Okato, 11},       {fields::PaymentName, 210}, {fields::PayerInn, 12}, {fields::Status, 2},
+};
+
+constexpr int RequiredRows[] = {fields::Recipient, fields::Account, fields::BankName, fields::Bik,
+                                fields::CorrAccount};
+constexpr const char *RequiredKeys[] = {"Name", "PersonalAcc", "BankName", "BIC", "CorrespAcc"};
 
 // The amount in kopecks, digits only: "1234,5" is 123450, "100" is 10000.
 // None for a malformed amount or one that cannot be paid as written.
@@ -78,21 +94,43 @@ std::optional<QChar> Separator(const QList<Pair> &pairs)
 
 } // namespace
 
+int QrFieldLimit(int row)
+{
+    for (const Limit &l : Limits)
+        if (l.row == row)
+            return l.chars;
+    return 0;
+}
+
+QStringList MissingQrFields(const std::array<QString, fields::Count> &values)
+{
+    QStringList keys;
+    for (size_t i = 0; i < std::size(RequiredRows); ++i)
+        if (values[size_t(RequiredRows[i])].trimmed().isEmpty())
+            keys << QLatin1String(RequiredKeys[i]);
+    return keys;
+}
+
+bool QrAmountPayable(const QString &amount) { return Kopecks(amount).has_value(); }
+
 std::optional<QByteArray> PaymentQrPayload(const std::array<QString, fields::Count> &values)
 {
-    const auto value = [&](int row) { return values[size_t(row)].trimmed(); };
+    // A cut may end at a space: trimmed again after it.
+    const auto value = [&](int row) {
+        const QString v = values[size_t(row)].trimmed();
+        const int limit = QrFieldLimit(row);
+        return limit > 0 ? FirstCharacters(v, limit).trimmed() : v;
+    };
 
     const std::optional<QString> sum = Kopecks(values[fields::Amount]);
     if (!sum)
         return std::nullopt;
 
-    QList<Pair> pairs = {
-        {"Name", value(fields::Recipient)},         {"PersonalAcc", value(fields::Account)},
-        {"BankName", value(fields::BankName)},      {"BIC", value(fields::Bik)},
-        {"CorrespAcc", value(fields::CorrAccount)},
-    };
-    if (std::any_of(pairs.begin(), pairs.end(), [](const Pair &p) { return p.value.isEmpty(); }))
+    if (!MissingQrFields(values).isEmpty())
         return std::nullopt;
+    QList<Pair> pairs;
+    for (size_t i = 0; i < std::size(RequiredRows); ++i)
+        pairs.append({RequiredKeys[i], value(RequiredRows[i])});
 
     const std::array<QString, 3> name = NameParts(value(fields::Payer));
     const Pair optional[] = {

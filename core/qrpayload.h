@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <optional>
@@ -11,8 +12,21 @@
 #include "core/fields.h"
 
 // "ST00012|Name=...|PersonalAcc=...|BankName=...|BIC=...|CorrespAcc=..."
-// followed by the filled optional fields; values trimmed. None when the
+// followed by the filled optional fields; values trimmed and cut to
+// QrFieldLimit characters. None when the
 // recipient, account, bank, BIC or correspondent account is empty, or when
 // the amount is malformed or no payable sum in kopecks (a fraction of a
 // kopeck, more than 18 digits).
 std::optional<QByteArray> PaymentQrPayload(const std::array<QString, fields::Count> &values);
+
+// The most characters the code carries of a row's value (the standard's
+// maximum for its field); 0 where it sets none (the payer's name, address
+// and personal account, the amount, the date, the tax office's short name).
+int QrFieldLimit(int row);
+
+// The keys of the required fields left empty ("Name", "BIC", ...).
+QStringList MissingQrFields(const std::array<QString, fields::Count> &values);
+
+// Whether the amount is one the code can carry: roubles and at most two
+// digits of kopecks, or empty.
+bool QrAmountPayable(const QString &amount);

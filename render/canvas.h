@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 #include <QString>
 
@@ -39,4 +40,10 @@ public:
     // Each pixel of the picture as a block of whole device pixels, with no
     // smoothing; r's sides are whole multiples of the picture's.
     virtual void DrawBlocks(const QRect &r, const QImage &picture) = 0;
+    // The path's inside in one colour, edges where the path puts them (not
+    // rounded to pixels), no outline.
+    virtual void FillPath(const QPainterPath &path, const QColor &color) = 0;
+    // True on a picture of pixels (the preview, a PNG); false on a page that
+    // keeps what is drawn as vectors (a PDF, a printer).
+    virtual bool PixelGrid() const = 0;
 };

@@ -2,10 +2,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "core/characters.h"
 #include "core/page.h"
 #include "core/qrpayload.h"
 #include "render/qrcode.h"
@@ -41,20 +44,6 @@ int ToInt(double v)
     if (v >= hi)
         return std::numeric_limits<int>::max();
     return static_cast<int>(v);
-}
-
-// First 255 characters; a surrogate pair counts as one and is never split.
-QString Cut(const QString &text)
-{
-    int chars = 0;
-    for (int i = 0; i < text.size(); ++i) {
-        if (chars == MaxTextLength)
-            return text.left(i);
-        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
-            ++i;
-        ++chars;
-    }
-    return text;
 }
 
 // The size box holds one or two digits when typed; pasted text or 0 falls back.
@@ -254,18 +243,57 @@ constexpr double QrLeft = 7.4;
 constexpr double QrSide = 34;
 constexpr double QrTop[2] = {15, 80};
 
+// Whole pixels within the 34 mm, the same in both halves.
+int QrPixelSide(double scale) { return CeilPx(std::floor(scale * QrSide)); }
+
+std::optional<QByteArray> QrPayload(const PaymentInput &input)
+{
+    return input.qr ? PaymentQrPayload(input.values) : std::nullopt;
+}
+
+// Pages keep the code's modules whole steps of 1/300 inch, its corner on a
+// grid of 1/150 inch from the device's: a viewer or a printer at 300, 600 or
+// 1200 dpi (and at 150 for an even number of steps) then puts every
+// module's edges on its own pixels, with nothing to smooth.
+constexpr double QrGridPerInch = 300;
+constexpr double QrCornerGridPerInch = 150;
+
+// The code with its quiet zone as large as its square allows: on pixels,
+// each module the same whole number of pixels; on a page, exact squares of
+// one path, whole steps of the grid, the same size on every device.
 void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
 {
-    if (!input.qr)
-        return;
-    const std::optional<QByteArray> payload = PaymentQrPayload(input.values);
+    const std::optional<QByteArray> payload = QrPayload(input);
     if (!payload)
         return;
-    const QImage code = QrCodePicture(*payload);
-    // Whole pixels within the 34 mm, the same in both halves.
-    const int side = CeilPx(std::floor(s.scale * QrSide));
-    for (const double y : QrTop)
-        DrawQrCode(c, QRect(s.tx(QrLeft), s.ty(y), side, side), code);
+    if (c.PixelGrid()) {
+        const int side = QrPixelSide(s.scale);
+        const QImage picture = QrCodePicture(*payload, side);
+        if (picture.isNull())
+            return;
+        for (const double y : QrTop)
+            c.DrawBlocks(QRect(s.tx(QrLeft), s.ty(y), side, side), picture);
+        return;
+    }
+    const QrModules &code = QrCodeModules(*payload);
+    if (code.count == 0)
+        return;
+    const double step = s.scale * 25.4 / QrGridPerInch;
+    const double cornerStep = s.scale * 25.4 / QrCornerGridPerInch;
+    const double square = s.scale * QrSide;
+    const double module = std::max(1.0, std::floor(QrSide / 25.4 * QrGridPerInch / code.count)) * step;
+    const double side = module * code.count;
+    const auto onGrid = [&](double v) { return std::round(v / cornerStep) * cornerStep; };
+    for (const double y : QrTop) {
+        const QPointF corner(s.left + s.scale * QrLeft, s.top + s.scale * y);
+        QPainterPath white;
+        white.addRect(QRectF(corner, QSizeF(square, square)));
+        c.FillPath(white, Qt::white);
+        const QTransform place =
+            QTransform::fromTranslate(onGrid(corner.x() + (square - side) / 2), onGrid(corner.y() + (square - side) / 2))
+                .scale(module, module);
+        c.FillPath(place.map(code.dark), Black);
+    }
 }
 
 void DrawUnderlines(Canvas &c, const Sheet &s)
@@ -297,6 +325,15 @@ void SetPenFactor(int dotsPerInch)
 }
 
 int CeilPx(double product) { return ToInt(std::ceil(product)); }
+
+bool QrCodeLacksPixels(const PaymentInput &input, double scale)
+{
+    const std::optional<QByteArray> payload = QrPayload(input);
+    if (!payload)
+        return false;
+    const QrModules &code = QrCodeModules(*payload);
+    return code.count > 0 && QrPixelSide(scale) < code.count;
+}
 
 int LinePx(double product)
 {
@@ -381,7 +418,7 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
     canvas.SetFontHeight(CeilPx(scale * (n / 2.5)));
     canvas.SetFontStyle(FontStyle::Regular);
 
-    const auto value = [&](int row) { return Cut(input.values[size_t(row)]); };
+    const auto value = [&](int row) { return FirstCharacters(input.values[size_t(row)], MaxTextLength); };
     const auto put = [&](const QString &text, float x1, float x2, double topMm) {
         DrawCaption(canvas, text, QStringLiteral("h"), x1, x2, float(topMm), 0.f, scale, left, top);
     };
@@ -396,8 +433,8 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
 
         const double amountY = BandY(9, half) - d;
         if (amount.parts) {
-            put(Cut(amount.parts->roubles), 61.f, 83.f, amountY);
-            put(Cut(amount.parts->kopecks), 91.5f, 98.f, amountY);
+            put(FirstCharacters(amount.parts->roubles, MaxTextLength), 61.f, 83.f, amountY);
+            put(FirstCharacters(amount.parts->kopecks, MaxTextLength), 91.5f, 98.f, amountY);
         }
         put(value(fields::Status), 140.f, 155.f, amountY);
         put(value(fields::Date), 128.f, 175.5f, BandY(10, half) - d);

@@ -29,3 +29,8 @@ void DrawMakerMark(Canvas &canvas, int left, int top, double scale);
 // its boxes are then left blank, and the caller says so once it has finished
 // painting (AmountMessage).
 bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int top, double scale);
+
+// True when a picture of pixels at this scale leaves out the payment's QR
+// code that input asks for, because its 34 mm square cannot give every
+// module a pixel. A page of vectors always has room.
+bool QrCodeLacksPixels(const PaymentInput &input, double scale);

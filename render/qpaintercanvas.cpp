@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 
@@ -275,4 +276,19 @@ void QPainterCanvas::DrawBlocks(const QRect &r, const QImage &picture)
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p_.drawImage(r, picture);
     p_.restore();
+}
+
+void QPainterCanvas::FillPath(const QPainterPath &path, const QColor &color)
+{
+    p_.save();
+    p_.setRenderHint(QPainter::Antialiasing, false);
+    p_.fillPath(path, color);
+    p_.restore();
+}
+
+bool QPainterCanvas::PixelGrid() const
+{
+    // PDF and printer engines keep paths as paths; pictures are rasterised.
+    const QPaintEngine *engine = p_.paintEngine();
+    return engine && engine->type() == QPaintEngine::Raster;
 }

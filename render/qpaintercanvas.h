@@ -37,6 +37,8 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void StretchDraw(const QRect &r, const QImage &picture) override;
     void DrawBlocks(const QRect &r, const QImage &picture) override;
+    void FillPath(const QPainterPath &path, const QColor &color) override;
+    bool PixelGrid() const override;
 
     // The font whose text cell is `height` device pixels tall on `device`, as
     // near as the font's sizes allow (within a pixel). Cached: the preview

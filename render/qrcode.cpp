@@ -2,13 +2,14 @@
 
 #include <qrencode.h>
 
-#include <algorithm>
+#include <QPainter>
+
 #include <memory>
 #include <optional>
 
 namespace {
 
-QImage Encode(const QByteArray &payload)
+QrModules Encode(const QByteArray &payload)
 {
     // Byte mode throughout: the payload is UTF-8 and may hold any character.
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
@@ -18,41 +19,60 @@ QImage Encode(const QByteArray &payload)
     if (!code)
         return {};
     const int n = code->width;
-    QImage picture(n + 2 * QrQuietZone, n + 2 * QrQuietZone, QImage::Format_RGB32);
-    picture.fill(Qt::white);
+    QrModules m;
+    m.count = n + 2 * QrQuietZone;
+    m.picture = QImage(m.count, m.count, QImage::Format_RGB32);
+    m.picture.fill(Qt::white);
     const QRgb black = qRgb(0, 0, 0);
     for (int y = 0; y < n; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y + QrQuietZone)) + QrQuietZone;
+        auto *line = reinterpret_cast<QRgb *>(m.picture.scanLine(y + QrQuietZone)) + QrQuietZone;
         const unsigned char *modules = code->data + qsizetype(y) * n;
-        for (int x = 0; x < n; ++x)
-            if (modules[x] & 1)
-                line[x] = black;
+        for (int x = 0; x < n;) {
+            if (!(modules[x] & 1)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < n && (modules[x] & 1))
+                line[x++] = black;
+            m.dark.addRect(start + QrQuietZone, y + QrQuietZone, x - start, 1);
+        }
     }
-    return picture;
+    return m;
 }
 
 } // namespace
 
-QImage QrCodePicture(const QByteArray &payload)
+const QrModules &QrCodeModules(const QByteArray &payload)
 {
     static std::optional<QByteArray> lastPayload;
-    static QImage lastPicture;
+    static QrModules last;
     if (payload != lastPayload) {
-        lastPicture = Encode(payload);
+        last = Encode(payload);
         lastPayload = payload;
     }
-    return lastPicture;
+    return last;
 }
 
-void DrawQrCode(Canvas &canvas, const QRect &square, const QImage &code)
+QImage QrCodePicture(const QByteArray &payload, int side)
 {
-    if (code.isNull())
-        return;
-    const int module = std::min(square.width(), square.height()) / code.width();
-    if (module < 1)
-        return;
-    const int side = module * code.width();
-    canvas.DrawBlocks(QRect(square.x() + (square.width() - side) / 2,
-                            square.y() + (square.height() - side) / 2, side, side),
-                      code);
+    static std::optional<QByteArray> lastPayload;
+    static int lastSide = 0;
+    static QImage last;
+    if (payload == lastPayload && side == lastSide)
+        return last;
+    const QrModules &m = QrCodeModules(payload);
+    QImage picture;
+    if (m.count > 0 && side >= m.count) {
+        const int module = side / m.count;
+        const int margin = (side - module * m.count) / 2;
+        picture = QImage(side, side, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawImage(QRect(margin, margin, module * m.count, module * m.count), m.picture);
+    }
+    lastPayload = payload;
+    lastSide = side;
+    last = picture;
+    return last;
 }

@@ -1,22 +1,29 @@
 #pragma once
-// The payment's QR code as a picture, and its place in a square of the form.
+// The payment's QR code: its modules, encoded once per payload, and how
+// they become whole pixels of a picture.
 
 #include <QByteArray>
 #include <QImage>
-#include <QRect>
-
-#include "render/canvas.h"
+#include <QPainterPath>
 
 // Modules a quiet zone is wide on each side.
 inline constexpr int QrQuietZone = 4;
 
-// The code of the payload at error correction level M, one pixel a module,
-// black on white, with its white quiet zone. Null when the payload is too
-// long for a QR code. The last payload's code is kept: the preview redraws
-// the same payment at every key. UI thread only.
-QImage QrCodePicture(const QByteArray &payload);
+struct QrModules {
+    int count = 0;     // modules a side, the quiet zone included; 0: no code
+    QImage picture;    // one pixel a module, black on white
+    QPainterPath dark; // the black modules, one unit a module, each row's runs as one square each
+};
 
-// Draws the picture centred in the square (device pixels), each module the
-// largest whole number of pixels that lets the code fit; nothing when not
-// even one pixel a module fits.
-void DrawQrCode(Canvas &canvas, const QRect &square, const QImage &code);
+// The code of the payload at error correction level M; count 0 when the
+// payload is too long for a QR code. The last payload's code is kept: the
+// preview redraws the same payment at every key. UI thread only.
+const QrModules &QrCodeModules(const QByteArray &payload);
+
+// The code on a picture side × side pixels large: every module the same
+// whole number of pixels, as many as fit, the pixels left over added to the
+// quiet zone. Decoders misread a code whose modules differ by a pixel, so
+// the modules are not stretched to the last pixel. Null when side is less
+// than a pixel a module, or there is no code. The last picture is kept. UI
+// thread only.
+QImage QrCodePicture(const QByteArray &payload, int side);

@@ -64,7 +64,7 @@ void TForm1::MarkProblems()
         return row != fields::Status && row != fields::Date && !v.isEmpty();
     });
     std::array<QString, fields::Count> reasons;
-    for (const DetailProblem &p : CheckPayment(values, DatePattern()))
+    for (const DetailProblem &p : CheckPayment(values, DatePattern(), N8->isChecked()))
         if (p.row != fields::Status || begun)
             reasons[size_t(p.row)] = p.reason;
     for (int r = 0; r < fields::Count; ++r)

@@ -193,6 +193,9 @@ void TForm1::createMenu()
     N8 = N7->addAction(QStringLiteral("QR-код для оплаты"));
     // Off at every start: the form as designed is the default.
     N8->setCheckable(true);
+    // The item's tip says when the preview has no room for the code.
+    N7->setToolTipsVisible(true);
+    ShowQrCodeLeftOut(false);
     N4 = MainMenu1->addMenu(QStringLiteral("Помощь"));
     N6 = N4->addAction(QStringLiteral("О программе"));
 }

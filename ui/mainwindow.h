@@ -100,6 +100,9 @@ public:
     void fcbChange();
     void cboxClick();
     void N8Click();
+    // What the QR item says of the code: on the form, or left out of the
+    // preview for want of a pixel a module.
+    void ShowQrCodeLeftOut(bool leftOut);
     void bpreviewClick();
     void bprintClick();
     // Redraws the preview picture; the one operation every trigger calls.

@@ -59,7 +59,7 @@ void PictureView::paintEvent(QPaintEvent *e)
 
 TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Window)
 {
-    setWindowTitle(QStringLiteral("Предварительный просмотр"));
+    setWindowTitle(PreviewCaption({}));
     // The close box only: no minimise or maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
@@ -73,6 +73,14 @@ void TForm3::resizeEvent(QResizeEvent *e)
     QWidget::resizeEvent(e);
     iblank->setGeometry(rect());
     FormResize();
+}
+
+void TForm3::hideEvent(QHideEvent *e)
+{
+    QWidget::hideEvent(e);
+    // Gone with the main window at the end: nothing to tell it then.
+    if (Form1)
+        Form1->ShowQrCodeLeftOut(false);
 }
 
 void TForm3::FormResize()
@@ -120,6 +128,10 @@ void TForm3::draw()
     if (!DrawFormPicture(iblank->picture, input, PreviewScale))
         notes << QStringLiteral("неверный формат суммы");
     iblank->update(iblank->picture.rect());
+    const bool qrLeftOut = QrCodeLacksPixels(input, PreviewScale);
+    if (qrLeftOut)
+        notes << QStringLiteral("QR-код не помещается: увеличьте окно");
+    Form1->ShowQrCodeLeftOut(qrLeftOut);
     setWindowTitle(PreviewCaption(notes));
 }
 

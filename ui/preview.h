@@ -49,6 +49,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
+    void hideEvent(QHideEvent *e) override;
 
 private:
     void redraw();

@@ -63,8 +63,20 @@ void TForm1::cboxClick()
 
 void TForm1::N8Click()
 {
+    // The values the code would carry cut are problems only with the code on.
+    MarkProblems();
     if (previewVisible())
         PreviewRedraw();
+}
+
+void TForm1::ShowQrCodeLeftOut(bool leftOut)
+{
+    const QString tip = leftOut ? QStringLiteral("QR-код не помещается в окно предпросмотра: увеличьте "
+                                                 "окно. На печати он будет.")
+                                : QStringLiteral("QR-код для оплаты в приложении банка в левой колонке "
+                                                 "обеих частей бланка");
+    N8->setStatusTip(tip);
+    N8->setToolTip(tip);
 }
 
 void TForm1::bpreviewClick()

@@ -123,9 +123,15 @@ private Q_SLOTS:
     void progress();
     void qrCodeInPng_data();
     void qrCodeInPng();
-    void qrCodeInPdf();
+    void qrCodeReadFromEveryOutput_data();
+    void qrCodeReadFromEveryOutput();
+    void qrCodeNoImageInPdf();
+    void qrCodeWithoutRoomInPng();
     void qrText_data();
     void qrText();
+    void qrTextRefused_data();
+    void qrTextRefused();
+    void checkWithQrCode();
 };
 
 void TestRenderTool::pdfCarriesValuesInBothHalves()
@@ -664,22 +670,120 @@ void TestRenderTool::qrCodeInPng()
     QCOMPARE(without == picture, payload.isEmpty());
 }
 
-void TestRenderTool::qrCodeInPdf()
+void TestRenderTool::qrCodeReadFromEveryOutput_data()
 {
-    const QString pdftoppm = QStandardPaths::findExecutable(u"pdftoppm"_s);
-    if (pdftoppm.isEmpty())
-        QSKIP("poppler-utils are not installed");
-    const QrPayment p = QrPayments().first();
+    QTest::addColumn<QString>("payment");
+    QTest::addColumn<QString>("rasteriser"); // empty: a PNG of pd4sb-render's own
+    QTest::addColumn<int>("dpi");
+    for (const char *payment : {"the single tax payment", "the README sample"}) {
+        for (const int dpi : {96, 150, 300, 600})
+            QTest::addRow("%s, PNG at %d dpi", payment, dpi) << payment << QString() << dpi;
+        for (const char *tool : {"pdftoppm", "pdftocairo"})
+            for (const int dpi : {150, 300})
+                QTest::addRow("%s, PDF through %s at %d dpi", payment, tool, dpi)
+                    << payment << QString::fromLatin1(tool) << dpi;
+    }
+}
+
+// Both codes, read by both decoders, at least 26 mm wide from 150 dpi up,
+// whoever turns the page into pixels.
+void TestRenderTool::qrCodeReadFromEveryOutput()
+{
+    QFETCH(QString, payment);
+    QFETCH(QString, rasteriser);
+    QFETCH(int, dpi);
+    const QrPayment p = QrPaymentNamed(qPrintable(payment));
     QTemporaryDir dir;
     Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(p.values)));
-    const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s}, dir.path());
-    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-    PopplerText(pdftoppm, {u"-r"_s, u"300"_s, u"-gray"_s, u"-singlefile"_s, u"-png"_s,
-                           dir.filePath(u"form.pdf"_s), dir.filePath(u"page"_s)});
-    const QImage page(dir.filePath(u"page.png"_s));
-    QVERIFY(!page.isNull());
-    const QString mismatch = PaymentCodesMismatch(page, {300 / 25.4, std::nullopt}, p.payload);
+    QImage picture;
+    QPointF origin;
+    if (rasteriser.isEmpty()) {
+        const ProcessRun r = RenderTool(
+            {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, QString::number(dpi), u"form.png"_s},
+            dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        picture.load(dir.filePath(u"form.png"_s));
+    } else {
+        const QString tool = QStandardPaths::findExecutable(rasteriser);
+        if (tool.isEmpty())
+            QSKIP("poppler-utils are not installed");
+        const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s}, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        RunProcess(tool, {u"-r"_s, QString::number(dpi), u"-singlefile"_s, u"-png"_s, dir.filePath(u"form.pdf"_s),
+                          dir.filePath(u"page"_s)});
+        picture.load(dir.filePath(u"page.png"_s));
+        // The form lies 5 mm in from the page's corner.
+        origin = QPointF(5, 5) * (dpi / 25.4);
+    }
+    QVERIFY(!picture.isNull());
+    FormPlace place{dpi / 25.4, origin};
+    if (dpi >= 150)
+        place.minWidthMm = 26;
+    const QString mismatch = PaymentCodesMismatch(picture, place, p.payload);
     QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Every pixel of each code clearly black or white: the modules' edges
+    // fell on the pixels' and nothing was smoothed into middle greys
+    // (poppler tints a pixel beside an edge that lies exactly on it a little).
+    for (const DecodedQr &code : ReadWithZxing(picture)) {
+        const QRect box = QPolygonF(code.corners).boundingRect().toAlignedRect().adjusted(2, 2, -2, -2);
+        int grey = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                grey += qGray(picture.pixel(x, y)) > 64 && qGray(picture.pixel(x, y)) < 160;
+        QVERIFY2(grey == 0, qPrintable(u"%1 grey pixels in the code at %2, %3"_s.arg(grey).arg(box.x()).arg(box.y())));
+    }
+}
+
+// On a PDF the modules are vector squares: no picture for a viewer or a
+// printer's driver to smooth.
+void TestRenderTool::qrCodeNoImageInPdf()
+{
+    const QString pdfimages = QStandardPaths::findExecutable(u"pdfimages"_s);
+    if (pdfimages.isEmpty())
+        QSKIP("poppler-utils are not installed");
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
+    for (const bool logo : {false, true}) {
+        QStringList args{u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s};
+        if (!logo)
+            args << u"--no-logo"_s;
+        const ProcessRun r = RenderTool(args, dir.path());
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+        const QStringList lines =
+            RunProcess(pdfimages, {u"-list"_s, dir.filePath(u"form.pdf"_s)}).out.split(u'\n', Qt::SkipEmptyParts);
+        // A heading and a rule, then one line an image: the logo alone.
+        QCOMPARE(lines.size(), logo ? 3 : 2);
+    }
+}
+
+// A PNG with less than a pixel a module: the form is written without the
+// code, and the run says so with its own status.
+void TestRenderTool::qrCodeWithoutRoomInPng()
+{
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
+    const ProcessRun r = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, u"72"_s, u"form.png"_s}, dir.path());
+    QCOMPARE(r.exitCode, 4);
+    QVERIFY2(r.err.startsWith(u"pd4sb-render: form.png: no QR code drawn: at 72 dpi"_s), qPrintable(r.err));
+    QCOMPARE(r.err.count(u'\n'), 1);
+    const QImage picture(dir.filePath(u"form.png"_s));
+    QVERIFY(!picture.isNull());
+    const ProcessRun plain =
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"72"_s, u"plain.png"_s}, dir.path());
+    QCOMPARE(plain.exitCode, 0);
+    QCOMPARE(picture, QImage(dir.filePath(u"plain.png"_s)));
+    // The resolution it names is enough.
+    const QString dpi = QRegularExpression(u"--dpi (\\d+) or more"_s).match(r.err).captured(1);
+    QVERIFY2(!dpi.isEmpty(), qPrintable(r.err));
+    const ProcessRun enough = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, dpi, u"enough.png"_s}, dir.path());
+    QVERIFY2(enough.exitCode == 0, qPrintable(enough.err));
+    const ProcessRun less = RenderTool(
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, QString::number(dpi.toInt() - 1), u"less.png"_s},
+        dir.path());
+    QCOMPARE(less.exitCode, 4);
 }
 
 void TestRenderTool::qrText_data()
@@ -712,6 +816,51 @@ void TestRenderTool::qrText()
         QCOMPARE(err, QString());
     }
     QVERIFY(DirEntries(dir.path()) == QStringList{u"values.txt"_s});
+}
+
+void TestRenderTool::qrTextRefused_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no BIC") << int(fields::Bik) << QString() << u"no payment QR code: BIC empty"_s;
+    QTest::newRow("three kopeck digits")
+        << int(fields::Amount) << u"12,345"_s
+        << u"no payment QR code: the amount \"12,345\" is not roubles and whole kopecks"_s;
+    QTest::newRow("a malformed amount") << int(fields::Amount) << u"1.5"_s
+                                        << u"no payment QR code: the amount \"1.5\" is not"_s;
+    QTest::newRow("too long for a QR code") << int(fields::PayerAddress) << QString(3000, u'ж')
+                                            << u"no payment QR code: its text of "_s;
+}
+
+// Whenever no code would be drawn, --qr-text fails and says why.
+void TestRenderTool::qrTextRefused()
+{
+    QFETCH(int, row);
+    QFETCH(QString, value);
+    QFETCH(QString, reason);
+    std::array<QString, fields::Count> values = QrPaymentNamed("the README sample").values;
+    values[size_t(row)] = value;
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(values)));
+    const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr-text"_s}, dir.path());
+    QCOMPARE(r.exitCode, 1);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(u"pd4sb-render: "_s + reason), qPrintable(r.err));
+}
+
+// The check with the code on names a value the code will carry cut; without
+// it, the same payment has no problem.
+void TestRenderTool::checkWithQrCode()
+{
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
+    const ProcessRun with = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s, u"--qr"_s}, dir.path());
+    QCOMPARE(with.exitCode, 3);
+    QCOMPARE(with.out, u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s);
+    const ProcessRun without = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s}, dir.path());
+    QCOMPARE(without.exitCode, 0);
+    QCOMPARE(without.out, QString());
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)

@@ -91,6 +91,8 @@ private Q_SLOTS:
     void amount();
     void date_data();
     void date();
+    void qrCodeLimits_data();
+    void qrCodeLimits();
     void innsAgreeWithStdnum();
 
 private:
@@ -208,6 +210,8 @@ void TestChecks::okato_data()
     QTest::newRow("7 digits") << u"4539700"_s << u"ОКАТО: нужно 8 или 11 цифр"_s;
     QTest::newRow("9 digits") << u"453970001"_s << u"ОКАТО: нужно 8 или 11 цифр"_s;
     QTest::newRow("12 digits") << u"452935540001"_s << u"ОКАТО: нужно 8 или 11 цифр"_s;
+    QTest::newRow("0, no territory") << u"0"_s << QString();
+    QTest::newRow("00") << u"00"_s << u"ОКАТО: нужно 8 или 11 цифр"_s;
     QTest::newRow("a letter") << u"4539700О"_s << u"ОКАТО: допустимы только цифры"_s;
 }
 
@@ -253,6 +257,21 @@ void TestChecks::account_data()
     QTest::newRow("treasury account at a bank's BIK")
         << u"03100643000000017300"_s << u"044525225"_s << QString();
     QTest::newRow("single treasury account") << u"40102810545370000003"_s << u"044525225"_s << QString();
+    // Keyed as the Bank of Russia keys it: "0" and the BIK's 5th and 6th digits.
+    QTest::newRow("the single treasury account of Tula")
+        << u"40102810445370000059"_s << u"017003983"_s << QString();
+    QTest::newRow("the same, its key mistyped")
+        << u"40102810445370000058"_s << u"017003983"_s << AccountOffBik;
+    QTest::newRow("the same at another region's BIK")
+        << u"40102810445370000059"_s << u"044525225"_s << AccountOffBik;
+    // Units of the Bank of Russia end below 050; from 050 on, a bank's own.
+    QTest::newRow("BIK ending 049") << u"40702810000000012345"_s << u"044525049"_s << QString();
+    QTest::newRow("BIK ending 049, keyed as a bank's")
+        << u"40702810300000012345"_s << u"044525049"_s << AccountOffBik;
+    QTest::newRow("BIK ending 050") << u"40702810400000012345"_s << u"044525050"_s << QString();
+    QTest::newRow("BIK ending 050, keyed as the Bank of Russia's")
+        << u"40702810000000012345"_s << u"044525050"_s << AccountOffBik;
+    QTest::newRow("BIK ending 051") << u"40702810300000012345"_s << u"044525051"_s << QString();
     QTest::newRow("no BIK: length only") << u"40702810038000012345"_s << QString() << QString();
     QTest::newRow("19 digits") << u"4070281093800001234"_s << u"044525225"_s << u"счёт: нужно 20 цифр"_s;
     QTest::newRow("21 digits") << u"407028109380000123450"_s << u"044525225"_s << u"счёт: нужно 20 цифр"_s;
@@ -346,6 +365,8 @@ void TestChecks::amount_data()
     QTest::newRow("a point") << u"1.5"_s << u"Неверный формат суммы"_s;
     QTest::newRow("two commas") << u"1,2,3"_s << u"Неверный формат суммы"_s;
     QTest::newRow("a minus") << u"-5"_s << u"Неверный формат суммы"_s;
+    QTest::newRow("three kopeck digits") << u"12,345"_s << u"больше двух цифр копеек"_s;
+    QTest::newRow("zeros after the kopecks, printed as 00") << u"12,000"_s << QString();
 }
 
 void TestChecks::amount() { checkOne(fields::Amount); }
@@ -370,8 +391,11 @@ void TestChecks::date_data()
     QTest::newRow("a letter") << Pattern << u"O1.02.2024"_s << shape;
     QTest::newRow("a short pattern of another system") << u"M.d.yy"_s << u"5.20.10"_s << QString();
     QTest::newRow("the same, no such day") << u"M.d.yy"_s << u"2.30.10"_s << noDay;
-    QTest::newRow("the same, in the grid's usual form")
-        << u"M.d.yy"_s << u"20.05.2010"_s << u"дата: нужен формат м.д.гг"_s;
+    // The label's form is read whatever the system writes.
+    QTest::newRow("the same, in the label's form") << u"M.d.yy"_s << u"14.12.2026"_s << QString();
+    QTest::newRow("the same, no such day in the label's form") << u"M.d.yy"_s << u"31.04.2026"_s << noDay;
+    QTest::newRow("the same, neither form")
+        << u"M.d.yy"_s << u"2026-12-14"_s << u"дата: нужен формат дд.мм.гггг или м.д.гг"_s;
 }
 
 void TestChecks::date()
@@ -380,6 +404,46 @@ void TestChecks::date()
     QFETCH(QString, value);
     QFETCH(QString, reason);
     QCOMPARE(Described(CheckPayment(With({{fields::Date, value}}), pattern)), Expected(fields::Date, reason));
+}
+
+void TestChecks::qrCodeLimits_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("qr");
+    QTest::addColumn<QString>("reason");
+    const struct {
+        const char *name;
+        int row;
+        int limit;
+    } texts[] = {{"recipient", fields::Recipient, 160},
+                 {"bank", fields::BankName, 45},
+                 {"payment", fields::PaymentName, 210}};
+    for (const auto &t : texts) {
+        const QString cut = u"в QR-коде будет сокращено до %1 знаков"_s.arg(t.limit);
+        QTest::addRow("%s at the limit", t.name) << t.row << QString(t.limit, u'ж') << true << QString();
+        QTest::addRow("%s over it", t.name) << t.row << QString(t.limit + 1, u'ж') << true << cut;
+        QTest::addRow("%s over it, code off", t.name) << t.row << QString(t.limit + 1, u'ж') << false << QString();
+        QTest::addRow("%s at the limit and spaces around", t.name)
+            << t.row << u"  "_s + QString(t.limit, u'ж') + u" "_s << true << QString();
+        // A character beyond 16 bits is one character.
+        QTest::addRow("%s at the limit in pairs", t.name)
+            << t.row << QString(t.limit, u'ж').replace(0, 1, u"😀"_s) << true << QString();
+    }
+    // A value of the wrong shape says so first.
+    QTest::newRow("account over it") << int(fields::Account) << u"407028109380000123450"_s << true
+                                     << u"счёт: нужно 20 цифр"_s;
+    QTest::newRow("the payer's name has no limit") << int(fields::Payer) << QString(400, u'ж') << true << QString();
+    QTest::newRow("nor the address") << int(fields::PayerAddress) << QString(400, u'ж') << true << QString();
+}
+
+void TestChecks::qrCodeLimits()
+{
+    QFETCH(int, row);
+    QFETCH(QString, value);
+    QFETCH(bool, qr);
+    QFETCH(QString, reason);
+    QCOMPARE(Described(CheckPayment(With({{row, value}}), Pattern, qr)), Expected(row, reason));
 }
 
 void TestChecks::innsAgreeWithStdnum()

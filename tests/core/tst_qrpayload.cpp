@@ -44,6 +44,8 @@ private Q_SLOTS:
     void payments();
     void rules_data();
     void rules();
+    void limits_data();
+    void limits();
 };
 
 void TestQrPayload::payments_data() { AddQrPaymentRows(false); }
@@ -131,6 +133,60 @@ void TestQrPayload::rules()
     QCOMPARE(got.has_value(), !payload.isEmpty());
     if (got)
         QCOMPARE(QString::fromUtf8(*got), payload);
+}
+
+void TestQrPayload::limits_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("carried");
+    const struct {
+        int row;
+        const char *key;
+        int limit;
+        char16_t fill;
+    } fieldsCut[] = {
+        {fields::Recipient, "Name", 160, u'ж'},   {fields::Account, "PersonalAcc", 20, u'1'},
+        {fields::BankName, "BankName", 45, u'ж'}, {fields::Bik, "BIC", 9, u'1'},
+        {fields::CorrAccount, "CorrespAcc", 20, u'1'}, {fields::TaxInn, "PayeeINN", 12, u'1'},
+        {fields::Kpp, "KPP", 9, u'1'},            {fields::Kbk, "CBC", 20, u'1'},
+        {fields::Okato, "OKTMO", 11, u'1'},       {fields::PaymentName, "Purpose", 210, u'ж'},
+        {fields::PayerInn, "PayerINN", 12, u'1'}, {fields::Status, "DrawerStatus", 2, u'1'},
+    };
+    for (const auto &f : fieldsCut) {
+        const QString atLimit(f.limit, QChar(f.fill));
+        const QString key = QString::fromLatin1(f.key);
+        QTest::addRow("%s at %d", f.key, f.limit) << f.row << key << atLimit << atLimit;
+        QTest::addRow("%s over it", f.key) << f.row << key << atLimit + u'9' << atLimit;
+        QTest::addRow("%s far over it", f.key)
+            << f.row << key << atLimit + QString(500, QChar(f.fill)) << atLimit;
+    }
+    // Cut at a space: the space is not carried.
+    QTest::newRow("a cut ending in a space")
+        << int(fields::BankName) << u"BankName"_s << QString(44, u'ж') + u" банк"_s << QString(44, u'ж');
+    // Never half a surrogate pair.
+    QTest::newRow("a cut after a pair") << int(fields::BankName) << u"BankName"_s
+                                        << u"😀"_s + QString(44, u'ж') + u"😀"_s << u"😀"_s + QString(44, u'ж');
+    // The standard sets no maximum for the payer's address.
+    const QString address(600, u'ж');
+    QTest::newRow("a long address, whole") << int(fields::PayerAddress) << u"PayerAddress"_s << address
+                                           << address;
+}
+
+void TestQrPayload::limits()
+{
+    QFETCH(int, row);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, carried);
+    const std::optional<QByteArray> got = PaymentQrPayload(With(row, value));
+    QVERIFY(got);
+    QStringList found;
+    for (const QString &pair : QString::fromUtf8(*got).split(u'|'))
+        if (pair.startsWith(key + u'='))
+            found << pair.mid(key.size() + 1);
+    QCOMPARE(found, QStringList{carried});
 }
 
 QTEST_GUILESS_MAIN(TestQrPayload)

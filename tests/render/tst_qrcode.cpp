@@ -1,38 +1,44 @@
-// The payment's QR code on the form: its place and size in each half, its
-// modules as whole black pixels, and a form without a code left as it was.
+// The payment's QR code on the form: as large as its 34 mm square allows on
+// every device; whole pixels on a picture, read by both decoders; exact
+// squares of one path on a page; left out, and said to be, where a picture
+// has less than a pixel a module.
 
+#include <QPainter>
 #include <QtTest>
+
+#include <cmath>
 
 #include "render/page.h"
 #include "render/proc.h"
+#include "render/qpaintercanvas.h"
 #include "render/qrcode.h"
+#include "tests/support/qrdecode.h"
 #include "tests/support/qrpayments.h"
 #include "tests/support/recordingcanvas.h"
 
 namespace {
 
-QrPayment Payment(const char *name)
-{
-    for (const QrPayment &p : QrPayments())
-        if (qstrcmp(p.name, name) == 0)
-            return p;
-    qFatal("no payment %s", name);
-}
+constexpr double SquareLeft = 7.4;
+constexpr double SquareSide = 34;
+constexpr double SquareTops[2] = {15, 80};
 
 PaymentInput Input(const char *name, bool qr = true)
 {
     PaymentInput in;
-    in.values = Payment(name).values;
+    in.values = QrPaymentNamed(name).values;
     in.qr = qr;
     return in;
 }
 
-// Where DrawPaymentForm put the codes, and what it drew there.
-QList<CanvasCall> Codes(const PaymentInput &in, int offset, double scale)
+int Modules(const char *name) { return QrCodeModules(QrPaymentNamed(name).payload).count; }
+
+// What DrawPaymentForm drew of the codes, on pixels or on a page of vectors.
+QList<CanvasCall> Drawn(const PaymentInput &in, int offset, double scale, bool pixels, const QString &op)
 {
     RecordingCanvas rec;
+    rec.pixelGrid = pixels;
     DrawPaymentForm(rec, in, offset, offset, scale);
-    return rec.ops(QStringLiteral("DrawBlocks"));
+    return rec.ops(op);
 }
 
 QRect Target(const CanvasCall &c)
@@ -48,98 +54,167 @@ QImage Picture(const PaymentInput &in, double scale)
     return picture;
 }
 
+bool Near(const QRectF &a, const QRectF &b)
+{
+    constexpr double e = 1e-6;
+    return std::abs(a.left() - b.left()) < e && std::abs(a.top() - b.top()) < e
+           && std::abs(a.right() - b.right()) < e && std::abs(a.bottom() - b.bottom()) < e;
+}
+
+// The lengths of the runs of one colour along a row of the picture.
+QList<int> Runs(const QImage &picture, int y, int from, int to)
+{
+    QList<int> runs;
+    QRgb colour = picture.pixel(from, y);
+    int length = 0;
+    for (int x = from; x < to; ++x) {
+        if (picture.pixel(x, y) != colour) {
+            runs << length;
+            colour = picture.pixel(x, y);
+            length = 0;
+        }
+        ++length;
+    }
+    runs << length;
+    return runs;
+}
+
 } // namespace
 
 class TestQrCode : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void placement_data();
-    void placement();
-    void modulesAreWholeBlackPixels_data();
-    void modulesAreWholeBlackPixels();
+    void onPixels_data();
+    void onPixels();
+    void onAPage_data();
+    void onAPage();
     void noCodeLooksAsToday_data();
     void noCodeLooksAsToday();
+    void aPixelAModuleAtLeast();
     void codeChangesOnlyItsSquares();
-    void encodedOncePerPayload();
+    void errorCorrectionLevelM();
 };
 
-void TestQrCode::placement_data()
+void TestQrCode::onPixels_data()
 {
     QTest::addColumn<QString>("payment");
     QTest::addColumn<double>("scale");
     QTest::addColumn<int>("offset");
-    // The squares in device pixels: left edge, the two tops, the side.
-    QTest::addColumn<int>("left");
-    QTest::addColumn<int>("noticeTop");
-    QTest::addColumn<int>("receiptTop");
-    QTest::addColumn<int>("side");
-    QTest::newRow("96 dpi") << "all rows filled" << 96 / 25.4 << 0 << 28 << 57 << 303 << 128;
-    QTest::newRow("96 dpi, small code")
-        << "only the required ones" << 96 / 25.4 << 0 << 28 << 57 << 303 << 128;
-    QTest::newRow("preview 944 wide") << "all rows filled" << 944 / 180.0 << 0 << 39 << 79 << 420 << 178;
-    QTest::newRow("300 dpi") << "a long address" << 300 / 25.4 << 0 << 88 << 178 << 945 << 401;
-    QTest::newRow("600 dpi page") << "Cyrillic, ё and №" << 600 / 25.4 << 119 << 175 << 355 << 1890 << 803;
+    for (const char *payment : {"the single tax payment", "the README sample", "only the required ones"}) {
+        QTest::addRow("%s, 96 dpi", payment) << payment << 96 / 25.4 << 0;
+        QTest::addRow("%s, preview 944 wide", payment) << payment << 944 / 180.0 << 0;
+        QTest::addRow("%s, 150 dpi", payment) << payment << 150 / 25.4 << 0;
+        QTest::addRow("%s, 300 dpi page", payment) << payment << 300 / 25.4 << 60;
+    }
 }
 
-void TestQrCode::placement()
+// The code fills the whole pixels of its square; every module the same
+// whole number of pixels, as many as fit; pure black and white; read by both
+// decoders.
+void TestQrCode::onPixels()
 {
     QFETCH(QString, payment);
     QFETCH(double, scale);
     QFETCH(int, offset);
-    QFETCH(int, left);
-    QFETCH(int, noticeTop);
-    QFETCH(int, receiptTop);
-    QFETCH(int, side);
-    const QList<CanvasCall> codes = Codes(Input(qPrintable(payment)), offset, scale);
+    const PaymentInput in = Input(qPrintable(payment));
+    const int count = Modules(qPrintable(payment));
+    const int side = int(std::floor(scale * SquareSide));
+    const QList<CanvasCall> codes = Drawn(in, offset, scale, true, QStringLiteral("DrawBlocks"));
     QCOMPARE(codes.size(), 2);
-    const int tops[2] = {noticeTop, receiptTop};
     for (int half = 0; half < 2; ++half) {
-        const QRect r = Target(codes[half]);
-        const QImage &code = codes[half].picture;
-        const int n = code.width();
-        QCOMPARE(code.height(), n);
-        // The largest whole number of pixels a module that fits the square.
-        const int module = r.width() / n;
-        QVERIFY(module >= 1);
-        QCOMPARE(r.size(), QSize(module * n, module * n));
-        QVERIFY((module + 1) * n > side);
-        // Centred in the square.
-        QCOMPARE(r.x() - offset - left, (side - r.width()) / 2);
-        QCOMPARE(r.y() - offset - tops[half], (side - r.height()) / 2);
-        // A white quiet zone of 4 modules around the three finder patterns.
-        for (int i = 0; i < n; ++i)
-            for (const QPoint p : {QPoint(i, 0), QPoint(i, 3), QPoint(0, i), QPoint(3, i), QPoint(i, n - 1),
-                                   QPoint(i, n - 4), QPoint(n - 1, i), QPoint(n - 4, i)})
-                QCOMPARE(code.pixel(p), qRgb(255, 255, 255));
-        for (const QPoint p : {QPoint(4, 4), QPoint(n - 5, 4), QPoint(4, n - 5)})
-            QCOMPARE(code.pixel(p), qRgb(0, 0, 0));
+        const QRect want(offset + int(std::ceil(scale * SquareLeft)),
+                         offset + int(std::ceil(scale * SquareTops[half])), side, side);
+        QCOMPARE(Target(codes[half]), want);
+        QCOMPARE(codes[half].picture.size(), want.size());
     }
-    QCOMPARE(codes[0].picture, codes[1].picture);
+
+    QImage picture(FormPictureSize(scale) + QSize(offset, offset), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        QPainterCanvas canvas(painter);
+        DrawPaymentForm(canvas, in, offset, offset, scale);
+    }
+    const QRect square = Target(codes[0]);
+    for (int y = square.top(); y <= square.bottom(); ++y)
+        for (int x = square.left(); x <= square.right(); ++x)
+            if (picture.pixel(x, y) != qRgb(0, 0, 0) && picture.pixel(x, y) != qRgb(255, 255, 255))
+                QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is grey").arg(x).arg(y)));
+
+    // Through the middle of the top-left finder pattern: the quiet zone (and
+    // the pixels left over), then black, white, black, white, black of 1, 1,
+    // 3, 1, 1 modules.
+    const int module = side / count;
+    const int row = square.top() + (side - module * count) / 2 + (QrQuietZone + 3) * module;
+    const QList<int> runs = Runs(picture, row, square.left(), square.left() + side);
+    QVERIFY2(runs.size() > 6, qPrintable(QStringLiteral("%1 runs").arg(runs.size())));
+    // Centred: as much white either side.
+    QVERIFY(runs[0] >= QrQuietZone * module);
+    QVERIFY(std::abs(runs[0] - runs.last()) <= 1);
+    QCOMPARE(runs.mid(1, 5), (QList<int>{module, module, 3 * module, module, module}));
+    // No more than a module's pixels a side left to the quiet zone.
+    QVERIFY((module + 1) * count > side);
+
+    const QString mismatch = PaymentCodesMismatch(picture, {scale, QPointF(offset, offset)},
+                                                  QrPaymentNamed(qPrintable(payment)).payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
 }
 
-void TestQrCode::modulesAreWholeBlackPixels_data()
+void TestQrCode::onAPage_data()
 {
+    QTest::addColumn<QString>("payment");
     QTest::addColumn<double>("scale");
-    QTest::newRow("preview 944 wide") << 944 / 180.0;
-    QTest::newRow("300 dpi") << 300 / 25.4;
+    QTest::addColumn<int>("offset");
+    QTest::newRow("single tax payment, 600 dpi") << "the single tax payment" << 600 / 25.4 << 119;
+    QTest::newRow("README sample, 300 dpi") << "the README sample" << 300 / 25.4 << 60;
+    // Where a picture would have no room, a page of vectors still has.
+    QTest::newRow("single tax payment, 72 dpi") << "the single tax payment" << 72 / 25.4 << 15;
 }
 
-void TestQrCode::modulesAreWholeBlackPixels()
+// On a PDF or a printer: the square white, the black modules one path of
+// exact squares, each as many steps of 1/300 inch as fit the 34 mm, the
+// code's corner on a grid of 1/150 inch from the device's: the same size on
+// every device.
+void TestQrCode::onAPage()
 {
+    QFETCH(QString, payment);
     QFETCH(double, scale);
-    // Its address overhangs into the square: the code covers it.
-    const PaymentInput in = Input("a long address");
-    const QList<CanvasCall> codes = Codes(in, 0, scale);
-    QCOMPARE(codes.size(), 2);
-    const QImage picture = Picture(in, scale);
-    for (const CanvasCall &c : codes) {
-        const QRect r = Target(c);
-        const int module = r.width() / c.picture.width();
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (picture.pixel(x, y) != c.picture.pixel((x - r.left()) / module, (y - r.top()) / module))
-                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is not its module's").arg(x).arg(y)));
+    QFETCH(int, offset);
+    const PaymentInput in = Input(qPrintable(payment));
+    QVERIFY(Drawn(in, offset, scale, false, QStringLiteral("DrawBlocks")).isEmpty());
+    const QList<CanvasCall> fills = Drawn(in, offset, scale, false, QStringLiteral("FillPath"));
+    QCOMPARE(fills.size(), 4);
+    const int count = Modules(qPrintable(payment));
+    const double step = scale * 25.4 / 300;
+    const double module = std::floor(SquareSide * scale / step / count) * step;
+    QVERIFY(module * count <= SquareSide * scale);
+    QVERIFY((module + step) * count > SquareSide * scale);
+    for (int half = 0; half < 2; ++half) {
+        const CanvasCall &white = fills[2 * half];
+        const CanvasCall &black = fills[2 * half + 1];
+        QCOMPARE(QColor::fromRgba(QRgb(white.ints[0])), QColor(Qt::white));
+        QCOMPARE(QColor::fromRgba(QRgb(black.ints[0])), QColor(Qt::black));
+        const QRectF square(offset + scale * SquareLeft, offset + scale * SquareTops[half], scale * SquareSide,
+                            scale * SquareSide);
+        QVERIFY(Near(white.path.boundingRect(), square));
+        // The finder patterns reach the corners inside the quiet zone; the
+        // code is centred to the corner grid's half step.
+        const double q = QrQuietZone * module;
+        const QRectF modules = black.path.boundingRect().adjusted(-q, -q, q, q);
+        QVERIFY2(std::abs(modules.width() - module * count) < 1e-6, qPrintable(QString::number(modules.width())));
+        QVERIFY(std::abs(modules.center().x() - square.center().x()) <= step + 1e-6);
+        QVERIFY(std::abs(modules.center().y() - square.center().y()) <= step + 1e-6);
+        for (const double v : {modules.left() / (2 * step), modules.top() / (2 * step)})
+            QVERIFY2(std::abs(v - std::round(v)) < 1e-6, qPrintable(QString::number(v)));
+        // Every corner of every square on the grid.
+        for (int i = 0; i < black.path.elementCount(); ++i) {
+            const QPainterPath::Element e = black.path.elementAt(i);
+            for (const double v : {e.x / step, e.y / step})
+                QVERIFY2(std::abs(v - std::round(v)) < 1e-6, qPrintable(QString::number(v)));
+        }
     }
+    QCOMPARE(fills[1].path.translated(0, fills[3].path.boundingRect().top() - fills[1].path.boundingRect().top()),
+             fills[3].path);
 }
 
 void TestQrCode::noCodeLooksAsToday_data()
@@ -155,7 +230,7 @@ void TestQrCode::noCodeLooksAsToday_data()
     malformed.values[fields::Amount] = QStringLiteral("1.5");
     QTest::newRow("a malformed amount") << malformed << preview;
     PaymentInput tooLong = Input("only the required ones");
-    tooLong.values[fields::PaymentName] = QString(3000, QChar(u'ж'));
+    tooLong.values[fields::PayerAddress] = QString(3000, QChar(u'ж'));
     QTest::newRow("too long for a QR code") << tooLong << preview;
     QTest::newRow("no room for a pixel a module") << Input("all rows filled") << 0.5;
 }
@@ -164,10 +239,30 @@ void TestQrCode::noCodeLooksAsToday()
 {
     QFETCH(PaymentInput, input);
     QFETCH(double, scale);
-    QVERIFY(Codes(input, 0, scale).isEmpty());
+    QVERIFY(Drawn(input, 0, scale, true, QStringLiteral("DrawBlocks")).isEmpty());
     PaymentInput off = input;
     off.qr = false;
     QCOMPARE(Picture(input, scale), Picture(off, scale));
+}
+
+// With one pixel a module less than the code needs, a picture leaves it out
+// and says so; with just enough, it draws it and says nothing.
+void TestQrCode::aPixelAModuleAtLeast()
+{
+    const char *payment = "the single tax payment";
+    const PaymentInput in = Input(payment);
+    const int count = Modules(payment);
+    // The scale whose square has exactly `pixels` whole pixels.
+    const auto scaleFor = [](int pixels) { return (pixels + 0.5) / SquareSide; };
+    QVERIFY(QrCodeLacksPixels(in, scaleFor(count - 1)));
+    QVERIFY(Drawn(in, 0, scaleFor(count - 1), true, QStringLiteral("DrawBlocks")).isEmpty());
+    QVERIFY(!QrCodeLacksPixels(in, scaleFor(count)));
+    const QList<CanvasCall> drawn = Drawn(in, 0, scaleFor(count), true, QStringLiteral("DrawBlocks"));
+    QCOMPARE(drawn.size(), 2);
+    QCOMPARE(drawn[0].picture, QrCodeModules(QrPaymentNamed(payment).payload).picture);
+    // Nothing to say when nothing was asked for, or there is no code.
+    QVERIFY(!QrCodeLacksPixels(Input(payment, false), scaleFor(count - 1)));
+    QVERIFY(!QrCodeLacksPixels(Input("a missing required field"), scaleFor(10)));
 }
 
 void TestQrCode::codeChangesOnlyItsSquares()
@@ -191,14 +286,15 @@ void TestQrCode::codeChangesOnlyItsSquares()
     QVERIFY(changed > 0);
 }
 
-void TestQrCode::encodedOncePerPayload()
+// Level M keeps a smudged or creased print readable; L would read as well
+// from a clean picture, so only the level read back tells them apart.
+void TestQrCode::errorCorrectionLevelM()
 {
-    const QByteArray a = Payment("all rows filled").payload;
-    const QByteArray b = Payment("only the required ones").payload;
-    const qint64 first = QrCodePicture(a).cacheKey();
-    QCOMPARE(QrCodePicture(a).cacheKey(), first);
-    QVERIFY(QrCodePicture(b).cacheKey() != first);
-    QVERIFY(QrCodePicture(QByteArray(4000, 'x')).isNull());
+    const QImage picture = Picture(Input("the README sample"), 300 / 25.4);
+    const QList<DecodedQr> codes = ReadWithZxing(picture);
+    QCOMPARE(codes.size(), 2);
+    for (const DecodedQr &c : codes)
+        QCOMPARE(c.ecLevel, QStringLiteral("M"));
 }
 
 QTEST_MAIN(TestQrCode)

@@ -2,6 +2,8 @@
 // picture that never outgrows the window's client area.
 #include <QtTest>
 
+#include <cmath>
+
 #include "render/page.h"
 #include "render/proc.h"
 #include "tests/support/recordingcanvas.h"
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void frameInsideAtEveryWidth();
     void frameOnTheLastPixels_data();
     void frameOnTheLastPixels();
+    void printedPageAtTwoResolutions();
 };
 
 void TestPage::fit_data()
@@ -123,6 +126,27 @@ void TestPage::frameOnTheLastPixels()
         for (int x = 0; x < picture.width(); ++x)
             if (picture.pixel(x, y) == qRgb(255, 0, 0))
                 QFAIL(qPrintable(QStringLiteral("red at %1, %2").arg(x).arg(y)));
+}
+
+// A printer whose dots are not square: the form's geometry follows the
+// vertical resolution, its lines' widths the horizontal one.
+void TestPage::printedPageAtTwoResolutions()
+{
+    RecordingCanvas c;
+    DrawPrintedPage(c, PaymentInput{}, 300, 600);
+    const double s = 600 / 25.4;
+    const int offset = int(std::ceil(s * 5));
+    const QList<CanvasCall> frames = c.ops(QStringLiteral("Rectangle"));
+    QVERIFY(!frames.isEmpty());
+    QCOMPARE(frames.first().ints, (QList<int>{offset, offset, offset + int(std::ceil(s * 180)),
+                                              offset + int(std::ceil(s * 144))}));
+    QCOMPARE(int(PenFactor), 2);
+    // The dividers are twice the pen factor wide.
+    QList<int> widths;
+    for (const CanvasCall &call : c.ops(QStringLiteral("LineTo")))
+        widths << call.penWidth;
+    QVERIFY(widths.contains(4));
+    QVERIFY(!widths.contains(8));
 }
 
 QTEST_MAIN(TestPage)

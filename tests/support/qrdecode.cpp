@@ -13,6 +13,8 @@ constexpr double HalfStep = SquareTops[1] - SquareTops[0];
 // How far a centre may lie from where it belongs.
 constexpr double ToleranceMm = 0.5;
 
+double Distance(const QPointF &a, const QPointF &b) { return std::hypot(a.x() - b.x(), a.y() - b.y()); }
+
 QString Shown(const QByteArray &bytes) { return QString::fromUtf8(bytes.left(120)); }
 
 QString Compare(const char *decoder, const QList<DecodedQr> &codes, const FormPlace &form,
@@ -24,6 +26,11 @@ QString Compare(const char *decoder, const QList<DecodedQr> &codes, const FormPl
     for (const DecodedQr &c : codes)
         if (c.bytes != expected)
             return QStringLiteral("%1 read\n  %2\nnot\n  %3").arg(who, Shown(c.bytes), Shown(expected));
+    for (const DecodedQr &c : codes) {
+        const double mm = c.width() / form.scale;
+        if (mm > SquareSide + ToleranceMm || mm < form.minWidthMm)
+            return QStringLiteral("%1: a code %2 mm wide, not %3 to %4").arg(who).arg(mm).arg(form.minWidthMm).arg(SquareSide);
+    }
     const QPointF step = codes[1].centre - codes[0].centre;
     const double tolerance = ToleranceMm * form.scale;
     if (std::abs(step.x()) > tolerance || std::abs(step.y() - HalfStep * form.scale) > tolerance)
@@ -48,6 +55,16 @@ QString Compare(const char *decoder, const QList<DecodedQr> &codes, const FormPl
 }
 
 } // namespace
+
+double DecodedQr::width() const
+{
+    if (corners.size() != 4)
+        return 0;
+    double sum = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        sum += Distance(corners[i], corners[(i + 1) % 4]);
+    return sum / 4;
+}
 
 void SortTopToBottom(QList<DecodedQr> &codes)
 {

@@ -12,8 +12,14 @@
 #include <optional>
 
 struct DecodedQr {
-    QByteArray bytes; // exactly as the code holds them, no charset guessing
-    QPointF centre;   // in the picture's pixels
+    QByteArray bytes;       // exactly as the code holds them, no charset guessing
+    QPointF centre;         // in the picture's pixels
+    QList<QPointF> corners; // the symbol's four corners as the decoder reports them
+    QString ecLevel;        // "L", "M", "Q" or "H" (zxing-cpp only)
+
+    // The symbol's width in pixels, the quiet zone left out: the mean of
+    // its four sides.
+    double width() const;
 };
 
 // Every QR code each decoder finds, top to bottom.
@@ -26,12 +32,15 @@ void SortTopToBottom(QList<DecodedQr> &codes);
 struct FormPlace {
     double scale = 0;
     std::optional<QPointF> origin;
+    // The narrowest a code may be, in millimetres; 0: any.
+    double minWidthMm = 0;
 };
 
 // Empty when the form carries two codes, one in each half, the receipt's
 // 65 mm below the notice's, holding exactly `expected` as both decoders
 // read them; else what differs. With the form's corner known, each code is
-// centred in its 34 mm square of the left column.
+// centred in its 34 mm square of the left column. Each code is at most
+// 34 mm wide, and at least form.minWidthMm.
 QString PaymentCodesMismatch(const QImage &picture, const FormPlace &form, const QByteArray &expected);
 
 // Empty when neither decoder finds any code in the picture.

@@ -2,7 +2,8 @@
 // Payments and the exact text their QR code holds, for every test that reads
 // the code back: all rows filled, only the required ones, a value holding
 // "|", Cyrillic with "ё" and "№", a long address, an amount without kopecks,
-// and a missing required field.
+// a missing required field, the single tax payment (a long code, its bank's
+// name cut to the standard's 45 characters) and the README's sample.
 
 #include <QByteArray>
 #include <QList>
@@ -140,6 +141,68 @@ inline QList<QrPayment> QrPayments()
         list.append({"a missing required field", v, {}, {}});
     }
 
+    list.append({"the single tax payment",
+                 {
+                     QStringLiteral("Казначейство России (ФНС России)"),
+                     QStringLiteral("770801001"),
+                     QStringLiteral("7727406020"),
+                     QStringLiteral("ФНС России"),
+                     QStringLiteral("0"),
+                     QStringLiteral("03100643000000018500"),
+                     QStringLiteral("ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"),
+                     QStringLiteral("017003983"),
+                     QStringLiteral("40102810445370000059"),
+                     QStringLiteral("Единый налоговый платёж"),
+                     QStringLiteral("18201061201010000510"),
+                     QStringLiteral("Иванов Иван Иванович"),
+                     QStringLiteral("г. Москва, ул. Профсоюзная, д. 12, кв. 34"),
+                     QStringLiteral("772812345609"),
+                     QString(),
+                     QStringLiteral("13"),
+                     QStringLiteral("12345,67"),
+                     QStringLiteral("14.12.2026"),
+                 },
+                 utf8(QStringLiteral("ST00012|Name=Казначейство России (ФНС России)|"
+                                     "PersonalAcc=03100643000000018500|"
+                                     "BankName=ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской|BIC=017003983|"
+                                     "CorrespAcc=40102810445370000059|PayeeINN=7727406020|KPP=770801001|"
+                                     "CBC=18201061201010000510|OKTMO=0|Purpose=Единый налоговый платёж|"
+                                     "LastName=Иванов|FirstName=Иван|MiddleName=Иванович|"
+                                     "PayerAddress=г. Москва, ул. Профсоюзная, д. 12, кв. 34|"
+                                     "PayerINN=772812345609|DrawerStatus=13|Sum=1234567")),
+                 {}});
+
+    list.append({"the README sample",
+                 {
+                     QStringLiteral("УФК по г. Москве (ИФНС № 27)"),
+                     QStringLiteral("772701001"),
+                     QStringLiteral("7727094830"),
+                     QStringLiteral("ИФНС России № 27"),
+                     QStringLiteral("45397000"),
+                     QStringLiteral("03100643000000017300"),
+                     QStringLiteral("ГУ Банка России по ЦФО"),
+                     QStringLiteral("004525988"),
+                     QStringLiteral("40102810545370000003"),
+                     QStringLiteral("Налог на имущество физических лиц"),
+                     QStringLiteral("18210601020031000110"),
+                     QStringLiteral("Иванов Иван Иванович"),
+                     QStringLiteral("г. Москва, ул. Профсоюзная, д. 12, кв. 34"),
+                     QStringLiteral("772812345609"),
+                     QStringLiteral("1234567"),
+                     QStringLiteral("13"),
+                     QStringLiteral("1234,50"),
+                     QStringLiteral("14.12.2026"),
+                 },
+                 utf8(QStringLiteral("ST00012|Name=УФК по г. Москве (ИФНС № 27)|"
+                                     "PersonalAcc=03100643000000017300|BankName=ГУ Банка России по ЦФО|"
+                                     "BIC=004525988|CorrespAcc=40102810545370000003|PayeeINN=7727094830|"
+                                     "KPP=772701001|CBC=18210601020031000110|OKTMO=45397000|"
+                                     "Purpose=Налог на имущество физических лиц|LastName=Иванов|"
+                                     "FirstName=Иван|MiddleName=Иванович|"
+                                     "PayerAddress=г. Москва, ул. Профсоюзная, д. 12, кв. 34|"
+                                     "PayerINN=772812345609|PersAcc=1234567|DrawerStatus=13|Sum=123450")),
+                 {}});
+
     for (QrPayment &p : list)
         if (p.typedPayload.isEmpty())
             p.typedPayload = p.payload;
@@ -148,6 +211,15 @@ inline QList<QrPayment> QrPayments()
 
 // A test's data: "values" and "payload" (as typed into the grid, when
 // `typed`), a row for each payment.
+// The payment of that name in the table above.
+inline QrPayment QrPaymentNamed(const char *name)
+{
+    for (const QrPayment &p : QrPayments())
+        if (qstrcmp(p.name, name) == 0)
+            return p;
+    qFatal("no payment %s", name);
+}
+
 inline void AddQrPaymentRows(bool typed)
 {
     QTest::addColumn<PaymentValues>("values");

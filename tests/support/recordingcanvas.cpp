@@ -120,6 +120,11 @@ void RecordingCanvas::DrawBlocks(const QRect &r, const QImage &picture)
     log(QStringLiteral("DrawBlocks"), CornersAndSize(r, picture)).picture = picture;
 }
 
+void RecordingCanvas::FillPath(const QPainterPath &path, const QColor &color)
+{
+    log(QStringLiteral("FillPath"), {int(color.rgba())}).path = path;
+}
+
 QList<CanvasCall> RecordingCanvas::ops(const QString &op) const
 {
     QList<CanvasCall> out;

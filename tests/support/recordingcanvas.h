@@ -14,6 +14,7 @@ struct CanvasCall {
     QList<int> ints; // its integer arguments; see RecordingCanvas for each op
     QString text;    // TextOut, TextWidth, TextHeight, SetFontName
     QImage picture;  // DrawBlocks
+    QPainterPath path; // FillPath
 
     // State at the time of the call (after it, for the setters).
     QColor penColor;
@@ -34,7 +35,7 @@ struct CanvasCall {
 //   Rectangle x1, y1, x2, y2; StretchDraw x1, y1, x2, y2 with the
 //   far corner just outside (x + width, y + height), StretchDraw then the
 //   picture's width and height; DrawBlocks the same, the picture kept in
-//   `picture`; setters their value (colours as 0xAARRGGBB,
+//   `picture`; FillPath the colour, the path kept in `path`; setters their value (colours as 0xAARRGGBB,
 //   enums as int).
 class RecordingCanvas : public Canvas {
 public:
@@ -60,6 +61,10 @@ public:
     void Rectangle(int x1, int y1, int x2, int y2) override;
     void StretchDraw(const QRect &r, const QImage &picture) override;
     void DrawBlocks(const QRect &r, const QImage &picture) override;
+    void FillPath(const QPainterPath &path, const QColor &color) override;
+    // A picture of pixels unless a test says it is a page of vectors.
+    bool PixelGrid() const override { return pixelGrid; }
+    bool pixelGrid = true;
 
     // The current state, as a call record without op.
     const CanvasCall &state() const { return state_; }

@@ -36,8 +36,10 @@ QList<DecodedQr> ReadWithZbar(const QImage &picture)
         DecodedQr c;
         c.bytes = QByteArray(zbar_symbol_get_data(s), qsizetype(zbar_symbol_get_data_length(s)));
         const unsigned corners = zbar_symbol_get_loc_size(s);
-        for (unsigned i = 0; i < corners; ++i)
-            c.centre += QPointF(zbar_symbol_get_loc_x(s, i), zbar_symbol_get_loc_y(s, i)) / corners;
+        for (unsigned i = 0; i < corners; ++i) {
+            c.corners << QPointF(zbar_symbol_get_loc_x(s, i), zbar_symbol_get_loc_y(s, i));
+            c.centre += c.corners.last() / corners;
+        }
         codes << c;
     }
     SortTopToBottom(codes);

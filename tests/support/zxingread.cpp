@@ -20,8 +20,11 @@ QList<DecodedQr> ReadWithZxing(const QImage &picture)
         DecodedQr c;
         const ZXing::ByteArray &bytes = r.bytes();
         c.bytes = QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-        for (const ZXing::PointI &corner : r.position())
+        for (const ZXing::PointI &corner : r.position()) {
+            c.corners << QPointF(corner.x, corner.y);
             c.centre += QPointF(corner.x, corner.y) / 4;
+        }
+        c.ecLevel = QString::fromStdString(r.ecLevel());
         codes << c;
     }
     SortTopToBottom(codes);

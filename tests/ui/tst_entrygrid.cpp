@@ -14,6 +14,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/samplepayment.h"
 #include "tests/support/strict.h"
+#include "tests/support/typing.h"
 #include "tests/support/windows.h"
 #include "ui/globals.h"
 #include "ui/stringgrid.h"
@@ -72,6 +73,7 @@ private Q_SLOTS:
     void emptyFormIsNotTinted_data();
     void emptyFormIsNotTinted();
     void shownTooltipFollowsTheValue();
+    void qrCodeCutShownWithTheCodeOn();
     void keysFromStartUp_data();
     void keysFromStartUp();
 
@@ -420,6 +422,39 @@ void TestEntryGrid::shownTooltipFollowsTheValue()
     QTest::keyClick(QApplication::focusWidget(), 'x');
     QCOMPARE(QToolTip::text(), editor->toolTip());
     QVERIFY(QToolTip::text() != reason);
+// A bank's name longer than the code carries is a problem only while the
+// code is on, and the item turns it on and off at once.
+void TestEntryGrid::qrCodeCutShownWithTheCodeOn()
+{
+    StringGrid *SG = Form1->SG;
+    const std::array<QString, fields::Count> values = SamplePayment();
+    for (int r = 0; r < fields::Count; ++r)
+        SG->SetCells(1, r, values[size_t(r)]);
+    SG->SetCells(1, fields::BankName, QString());
+    const auto tip = [SG] { return SG->model()->index(fields::BankName, 1).data(Qt::ToolTipRole).toString(); };
+
+    clickCell(1, fields::BankName);
+    const QString name = QStringLiteral("ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской о");
+    QCOMPARE(name.size(), 46);
+    TypeText(name);
+    QCOMPARE(SG->Cells(1, fields::BankName), name);
+    QCOMPARE(tip(), QString());
+
+    ClickMenuItem(Form1->N7, Form1->N8);
+    QVERIFY(Form1->N8->isChecked());
+    QCOMPARE(tip(), QStringLiteral("в QR-коде будет сокращено до 45 знаков"));
+    // The last character deleted: it fits.
+    clickCell(1, fields::BankName);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    QCOMPARE(tip(), QString());
+    TypeText(QStringLiteral("ь"));
+    QCOMPARE(tip(), QStringLiteral("в QR-коде будет сокращено до 45 знаков"));
+
+    ClickMenuItem(Form1->N7, Form1->N8);
+    QVERIFY(!Form1->N8->isChecked());
+    QCOMPARE(tip(), QString());
 }
 
 void TestEntryGrid::keysFromStartUp_data()

@@ -74,6 +74,7 @@ private Q_SLOTS:
     void resizeWhileAmountBoxOpen();
     void qrCodeShown_data();
     void qrCodeShown();
+    void qrCodeLeftOutOfASmallPreview();
 
 private:
     void openPreview();
@@ -548,6 +549,45 @@ void TestPreview::qrCodeShown()
     ClickMenuItem(Form1->N7, Form1->N8);
     QVERIFY(!Form1->N8->isChecked());
     QCOMPARE(Form3->iblank->picture, before);
+    QVERIFY(m_dlg->messages.isEmpty());
+}
+
+// A preview too small for a pixel a module shows no code and says so in its
+// caption and on the menu item; made larger, it shows the code again.
+void TestPreview::qrCodeLeftOutOfASmallPreview()
+{
+    const QrPayment payment = QrPaymentNamed("the single tax payment");
+    openPreview();
+    Form3->ShowAt(1920);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    TypePayment(payment.values);
+    ClickMenuItem(Form1->N7, Form1->N8);
+    const QString title = QStringLiteral("Предварительный просмотр");
+    const QString plainTip = Form1->N8->statusTip();
+    QCOMPARE(Form3->windowTitle(), title);
+
+    Form3->resize(300, 240);
+    QTRY_COMPARE(Form3->iblank->picture.width(), 300);
+    QCOMPARE(Form3->windowTitle(), title + QStringLiteral(" — QR-код не помещается: увеличьте окно"));
+    QVERIFY2(Form1->N8->statusTip().startsWith(QStringLiteral("QR-код не помещается в окно предпросмотра")),
+             qPrintable(Form1->N8->statusTip()));
+    QCOMPARE(Form1->N8->toolTip(), Form1->N8->statusTip());
+    QVERIFY2(NoCodes(Form3->iblank->picture).isEmpty(), qPrintable(NoCodes(Form3->iblank->picture)));
+
+    Form3->resize(944, 768);
+    QTRY_COMPARE(Form3->iblank->picture.width(), 944);
+    QCOMPARE(Form3->windowTitle(), title);
+    QCOMPARE(Form1->N8->statusTip(), plainTip);
+    const QString mismatch =
+        PaymentCodesMismatch(Form3->iblank->picture, {PreviewScale, QPointF(0, 0)}, payment.typedPayload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    // Small again, then closed: nothing left to say.
+    Form3->resize(300, 240);
+    QTRY_VERIFY(Form3->windowTitle() != title);
+    Form1->bpreview->click();
+    QVERIFY(!Form3->isVisible());
+    QCOMPARE(Form1->N8->statusTip(), plainTip);
     QVERIFY(m_dlg->messages.isEmpty());
 }
 
