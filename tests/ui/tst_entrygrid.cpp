@@ -422,6 +422,8 @@ void TestEntryGrid::shownTooltipFollowsTheValue()
     QTest::keyClick(QApplication::focusWidget(), 'x');
     QCOMPARE(QToolTip::text(), editor->toolTip());
     QVERIFY(QToolTip::text() != reason);
+}
+
 // A bank's name longer than the code carries is a problem only while the
 // code is on, and the item turns it on and off at once.
 void TestEntryGrid::qrCodeCutShownWithTheCodeOn()
