@@ -4,10 +4,14 @@
 # queue with margins and 600 dpi of its own, and a queue that refuses jobs.
 #
 #   scripts/cups.sh [DIR]          start it (default DIR: build/cups) and
-#                                  print the socket, for CUPS_SERVER
-#   scripts/cups.sh --stop [DIR]   stop it
+#                                  print its socket, for CUPS_SERVER
+#   scripts/cups.sh --stop [DIR]   stop it and remove its files
 #
-# The tests reach it through CUPS_SERVER=DIR/cups.sock. cups-pdf needs root
+# DIR keeps the scheduler's process number and a link to its files, which
+# live in a folder of their own under /tmp: the print filters run as the
+# user lp and must reach the spool, the queues' PPD files and the socket,
+# and a build folder may sit where lp cannot go (under /root, say), or deep
+# enough to make the socket's path longer than a socket may have. cups-pdf needs root
 # (its backend runs only as root), so the scheduler does too: the script asks
 # sudo for it when it is not run as root.
 set -euo pipefail
@@ -17,9 +21,8 @@ if [[ "${1:-}" == "--stop" ]]; then
   stop=1
   shift
 fi
-dir="$(realpath -m "${1:-$root/build/cups}")"
-socket="$dir/cups.sock"
-pidfile="$dir/cupsd.pid"
+handle="$(realpath -m "${1:-$root/build/cups}")"
+pidfile="$handle/cupsd.pid"
 
 running() { [[ -f "$pidfile" ]] && kill -0 "$(cat "$pidfile")" 2>/dev/null; }
 
@@ -29,17 +32,24 @@ if ((stop)); then
     kill "$pid" 2>/dev/null || sudo kill "$pid"
     for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   fi
-  rm -f "$pidfile"
+  if [[ -L "$handle/files" ]]; then
+    files=$(readlink "$handle/files")
+    case "$files" in /tmp/pd4sb-cups.*) rm -rf "$files" 2>/dev/null || sudo rm -rf "$files" ;; esac
+  fi
+  rm -f "$pidfile" "$handle/files"
   exit 0
 fi
 
 if [[ $(id -u) -ne 0 ]]; then
-  exec sudo "$0" "$dir"
+  exec sudo "$0" "$handle"
 fi
 
-export CUPS_SERVER="$socket"
 if ! running; then
-  rm -rf "$dir"
+  "$0" --stop "$handle"
+  mkdir -p "$handle"
+  dir=$(mktemp -d /tmp/pd4sb-cups.XXXXXX)
+  ln -sfn "$dir" "$handle/files"
+  export CUPS_SERVER="$dir/cups.sock"
   mkdir -p "$dir"/{ppd,cache,state,spool,tmp,log}
   chmod 755 "$dir"
   chmod 1770 "$dir/spool" "$dir/tmp"
@@ -60,7 +70,7 @@ EOF
   # Only the socket: nothing on the network, no browsing. Anyone who can reach
   # the socket may do anything; the folder is the tests' own.
   cat >"$dir/cupsd.conf" <<EOF
-Listen $socket
+Listen $dir/cups.sock
 Browsing No
 BrowseLocalProtocols none
 WebInterface No
@@ -93,6 +103,10 @@ EOF
     exit 1
   fi
 fi
+
+dir=$(readlink "$handle/files")
+socket="$dir/cups.sock"
+export CUPS_SERVER="$socket"
 
 ppd=$(find /usr/share/ppd -iname 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n1)
 ppd_text() { case "$ppd" in *.gz) zcat "$ppd" ;; *) cat "$ppd" ;; esac; }

@@ -24,6 +24,16 @@ report() {
   printf '%s\n' "${phases[@]}"
   printf '%-34s %5d s\n' "all" "$SECONDS"
 }
+cups=""
+# The phases are told, and the print server stopped, however the run ends.
+finish() {
+  local rc=$? failed=$phase_name
+  if [[ -n "$cups" ]]; then "$root/scripts/cups.sh" --stop "$cups" || true; fi
+  report
+  if ((rc)); then echo "== FAILED in: $failed"; fi
+  exit "$rc"
+}
+trap finish EXIT
 
 step "installing what is missing"
 "$root/scripts/setup.sh" --test
@@ -35,7 +45,6 @@ step "print server"
 cups="$root/build/cups"
 export CUPS_SERVER
 CUPS_SERVER=$("$root/scripts/cups.sh" "$cups")
-trap '"$root/scripts/cups.sh" --stop "$cups"' EXIT
 
 step "tests"
 (cd "$root/build" && ctest --output-on-failure -j2)
@@ -48,5 +57,3 @@ step "tests under the sanitizers"
 
 step "fuzzing"
 "$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-60}"
-
-report
