@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Types the same payment with real keys (xdotool) into two builds of the
-# program, saves it twice to the journal and leaves by the exit button; the
-# two journal files must be the same bytes. Runs under tests/xvfb.sh.
+# program, saves it twice to the journal, deletes the first and leaves by the
+# exit button; the two journal files must be the same bytes. Runs under
+# tests/xvfb.sh.
 #   gui-check.sh WORKDIR LINUX_PROGRAM WINDOWS_PROGRAM [SCREENSHOT]
 set -euo pipefail
 work=$1 linux=$2 windows=$3 shot=${4:-}
@@ -57,6 +58,13 @@ run() { # name, command...
   xdotool key Up
   xdotool mousemove --window "$window" "$save_x" "$y" click 1
   sleep 1
+  # The first payment deleted in the journal's view; Return confirms.
+  xdotool key ctrl+j
+  sleep 1
+  xdotool key Delete
+  sleep 1
+  xdotool key Return
+  sleep 1
   if [[ -n "$shot" && "$name" == windows ]]; then
     import -window root "$shot"
   fi
@@ -76,14 +84,18 @@ run() { # name, command...
 
 run linux "$linux"
 journal=$(iconv -f WINDOWS-1251 -t UTF-8 "$work/linux/vrelok.base")
-for value in "${rows[@]}" "Петров Пётр"; do
+for value in "${rows[@]:0:11}" "Петров Пётр" "${rows[@]:12}"; do
   grep -qF "|$value|" <<<"$journal" || { echo "linux: \"$value\" is not in the journal" >&2; exit 1; }
 done
-run windows wine "$windows"
+[[ $(wc -l <<<"$journal") -eq 1 ]] || { echo "linux: the deleted payment is still in the journal" >&2; exit 1; }
+# As on a Russian Windows: Wine takes its user locale (the date order among
+# others) from the Unix one, made here for the run.
+mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
+run windows env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows"
 if ! cmp "$work/linux/vrelok.base" "$work/windows/vrelok.base"; then
   echo "The journals differ:" >&2
   diff <(iconv -f WINDOWS-1251 -t UTF-8 "$work/linux/vrelok.base") \
     <(iconv -f WINDOWS-1251 -t UTF-8 "$work/windows/vrelok.base") >&2 || true
   exit 1
 fi
-echo "pd4sb.exe: the typed payments saved byte for byte as the Linux build saves them"
+echo "pd4sb.exe: the typed payments saved and deleted byte for byte as the Linux build does"

@@ -2,7 +2,7 @@
 # Draws the README's sample payment and a three-entry Windows-1251 journal
 # into PDFs with both builds of pd4sb-render; the Windows pages must show
 # every value and match the Linux pages in count and frame position (within
-# 1 px at 300 dpi).
+# 1 px at 300 dpi), and the journal's QR codes must read back the same.
 #   render-check.sh WORKDIR LINUX_RENDER WINDOWS_RENDER README
 set -euo pipefail
 work=$1 linux=$2 windows=$3 readme=$4
@@ -26,8 +26,8 @@ iconv -f UTF-8 -t WINDOWS-1251 journal.txt >vrelok.base
 
 "$linux" --values values.txt linux-sample.pdf
 wine "$windows" --values values.txt windows-sample.pdf
-"$linux" --journal vrelok.base --entries all linux-journal.pdf
-wine "$windows" --journal vrelok.base --entries all windows-journal.pdf
+"$linux" --journal vrelok.base --entries all --qr linux-journal.pdf
+wine "$windows" --journal vrelok.base --entries all --qr windows-journal.pdf
 
 pages() { pdfinfo "$1" | sed -n 's/^Pages: *//p'; }
 # The box around everything drawn on a page at 300 dpi: WxH+X+Y.
@@ -58,6 +58,15 @@ for kind in sample journal; do
     near "$fl" "$fw" || { echo "$kind, page $p: drawn at $fw, Linux at $fl (w h x y)" >&2; exit 1; }
   done
 done
+# The payment's QR code reads back (zbar) as the Linux build's does, on every page.
+for ((p = 1; p <= $(pages linux-journal.pdf); p++)); do
+  for os in linux windows; do
+    pdftoppm -r 300 -f "$p" -l "$p" -gray $os-journal.pdf qr-$os
+    zbarimg --nodbus -q --raw qr-$os-*.pgm >qr-$os.txt || { echo "$os, page $p: no QR code read" >&2; exit 1; }
+    rm -f qr-$os-*.pgm
+  done
+  cmp -s qr-linux.txt qr-windows.txt || { echo "journal, page $p: the QR codes differ" >&2; exit 1; }
+done
 shows windows-sample.pdf "${values[@]}"
 shows windows-journal.pdf "${payers[@]}" "${amounts[@]}" "${values[0]}" "${values[12]}"
-echo "pd4sb-render.exe: pages, frames and values as the Linux build draws them"
+echo "pd4sb-render.exe: pages, frames, values and QR codes as the Linux build draws them"
