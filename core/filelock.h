@@ -27,5 +27,15 @@ private:
     QString m_error;
 };
 
-// A process with this id runs on this machine, whoever's it is.
-bool ProcessRunning(qint64 pid);
+// This machine's name as QLockFile writes it into a lock file (Windows:
+// the computer name, not the network host name).
+QString LockHostName();
+
+// A QLockFile, of this program or another on this machine, holds the lock
+// file now: the system's own lock on it (POSIX) or its share mode (Windows).
+bool LockFileHeld(const QString &lockPath);
+
+// A process with this id runs on this machine, whoever's it is. Where the
+// system gives ids out again soon (Windows), it must also be the program
+// named app (as QLockFile writes it) to count.
+bool ProcessRunning(qint64 pid, const QString &app);

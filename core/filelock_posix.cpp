@@ -1,10 +1,12 @@
 #include "core/filelock.h"
 
 #include <QFile>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,7 +51,21 @@ void FileLock::release()
     m_handle = -1;
 }
 
-bool ProcessRunning(qint64 pid)
+QString LockHostName() { return QSysInfo::machineHostName(); }
+
+bool LockFileHeld(const QString &lockPath)
+{
+    // QLockFile keeps a flock on the file it holds; flock conflicts even
+    // within one process, between two opens of the file.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+bool ProcessRunning(qint64 pid, const QString &)
 {
     // Another user's process answers EPERM: it runs all the same.
     return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);

@@ -1,9 +1,9 @@
 #include "core/journallock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSysInfo>
 
 #include "core/fileerror.h"
 
@@ -23,16 +23,21 @@ enum class Holder { Running, Gone, Unknown };
 // Whether the program that wrote the lock file still runs. A file that
 // names no process (empty, garbage, a folder, a dangling link) was left by
 // none that runs: QLockFile writes its process id as it makes the file.
-Holder HolderOf(const QLockFile &lock)
+Holder HolderOf(const QLockFile &lock, const QString &lockPath)
 {
     qint64 pid = 0;
     QString host;
     QString app;
     if (!lock.getLockInfo(&pid, &host, &app))
         return Holder::Unknown;
-    if (host != QSysInfo::machineHostName())
+    if (host != LockHostName())
         return Holder::Running; // another machine's: nothing here can tell
-    return ProcessRunning(pid) ? Holder::Running : Holder::Gone;
+    // Our own id in a lock file nothing holds: an earlier program had the
+    // same id and is gone. Windows gives ids out again soon, and Wine gives
+    // the first program of a session the same id every time.
+    if (pid == QCoreApplication::applicationPid())
+        return LockFileHeld(lockPath) ? Holder::Running : Holder::Gone;
+    return ProcessRunning(pid, app) ? Holder::Running : Holder::Gone;
 }
 
 } // namespace
@@ -76,7 +81,7 @@ JournalLock::State JournalLock::takeOnce(const QString &path, bool again)
         m_file.reset();
         return m_state = lockJournalItself(path, {});
     }
-    const Holder holder = HolderOf(*m_file);
+    const Holder holder = HolderOf(*m_file, m_filePath);
     if (holder == Holder::Running) {
         m_file.reset();
         m_problem = JournalBusyText(path);

@@ -126,7 +126,7 @@ nice cmake --build "$build" -j"$jobs"
 exes=("$build/ui/pd4sb.exe" "$build/cli/pd4sb-render.exe")
 # Nothing to put beside them: only the system's own DLLs are imported.
 for exe in "${exes[@]}"; do
-  if ${triple}-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | grep -viE '^(kernel32|user32|gdi32|gdiplus|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|comctl32|winspool\.drv|ws2_32|winmm|imm32|uxtheme|dwmapi|version|netapi32|userenv|mpr|d3d9|d3d11|d2d1|dwrite|dxgi|setupapi|wtsapi32|authz|shcore|msvcrt|api-ms-win-.*)\.(dll|drv)$'; then
+  if ${triple}-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | grep -viE '^(kernel32|user32|gdi32|gdiplus|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|comctl32|winspool|ws2_32|winmm|imm32|uxtheme|dwmapi|version|netapi32|userenv|mpr|d3d9|d3d11|d2d1|dwrite|dxgi|setupapi|wtsapi32|authz|shcore|msvcrt|api-ms-win-.*)\.(dll|drv)$'; then
     echo "$(basename "$exe") needs the DLLs above beside it" >&2
     exit 1
   fi
@@ -167,8 +167,8 @@ stage="$build/zip/$name"
 rm -rf "$build/zip" && mkdir -p "$stage/licenses/Qt" "$stage/licenses/libqrencode"
 cp "${exes[@]}" "$stage/"
 ${triple}-strip "$stage"/*.exe
-# Windows' Notepad of old wants CR LF.
-sed 's/$/\r/' "$root/scripts/windows/ПРОЧТИ.txt" >"$stage/ПРОЧТИ.txt"
+# Windows' Notepad of old wants CR LF, and a byte order mark to take the text as UTF-8.
+{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$root/scripts/windows/ПРОЧТИ.txt"; } >"$stage/ПРОЧТИ.txt"
 cp "$qt_source"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/Qt/"
 cp "$qt_source/debian/copyright" "$stage/licenses/Qt/copyright"
 cp "$qr_source/COPYING" "$stage/licenses/libqrencode/COPYING"

@@ -20,6 +20,7 @@
 
 #include "core/inplacewrite.h"
 #include "core/journalfile.h"
+#include "tests/support/files.h"
 #include "tests/core/probe.h"
 #include "tests/support/smalldisk.h"
 
@@ -31,23 +32,6 @@ const QByteArray OldJournal = "01.01.2024|a|||||||||||||||||\r\n02.01.2024|b||||
                               "03.01.2024|c|||||||||||||||||\r\n";
 const QByteArray NewJournal = OldJournal + "01.02.2024||||||||||||||||||\r\n";
 const QStringList ProbeArgs{u"01.02.2024"_s};
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
-QStringList Listing(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
 
 void ChangeMode(const QString &path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
 

@@ -19,6 +19,7 @@
 
 #include "core/cp1251.h"
 #include "core/journalfile.h"
+#include "tests/support/files.h"
 #include "tests/core/largejournal.h"
 #include "tests/core/probe.h"
 #include "tests/support/smalldisk.h"
@@ -61,20 +62,6 @@ void Fill(JournalTable &t, int n)
     }
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return f.readAll();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // 1001 entry lines: the last finds no slot, so the first save keeps a backup.
 QByteArray PastCapacityFile()
 {
@@ -82,12 +69,6 @@ QByteArray PastCapacityFile()
     for (int i = 1; i <= JournalCapacity + 1; ++i)
         file += QByteArray::number(i) + "|v\r\n";
     return file;
-}
-
-QStringList Listing(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name);
 }
 
 // Hands out the first `limit` bytes and then fails like a bad disk.
