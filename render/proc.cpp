@@ -52,7 +52,7 @@ int ValueSize(const QString &text)
     if (text.isEmpty() || text.size() > 2)
         return DefaultValueSize;
     for (QChar c : text)
-        if (c < u'0' || c > u'9')
+        if (!IsAsciiDigit(c))
             return DefaultValueSize;
     const int n = text.toInt();
     return n > 0 ? n : DefaultValueSize;
