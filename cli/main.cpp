@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "cli/pages.h"
 #include "core/amount.h"
@@ -216,153 +217,187 @@ bool ReportProblems(const Page &page, bool named, std::FILE *to)
     return !problems.isEmpty();
 }
 
-int Run(QGuiApplication &app)
+// What --help says before the options.
+QString Description()
 {
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Draws the tax payment form \"ПД-4сб (налог)\" into OUTPUT.\n"
-                       "\n"
-                       "OUTPUT ending in .pdf: one A4 page per payment, each drawn as the print\n"
-                       "command draws it, the form 5 mm from the page's corner, with the maker's\n"
-                       "mark. OUTPUT ending in .png: one form alone as the preview shows it,\n"
-                       "180 x 144 mm at the resolution given.\n"
-                       "\n"
-                       "The values come from entries of a journal file (Windows-1251, fields\n"
-                       "joined by \"|\", the creation date first; entry 1 is the first line),\n"
-                       "or from a UTF-8 text file with one value per line in field order\n"
-                       "(18 lines; missing lines are empty values). With neither, the form is\n"
-                       "drawn empty. --entries LIST names many entries, e.g. 1-10,15 or all:\n"
-                       "their pages follow in the order given, in one PDF; on a terminal a\n"
-                       "batch that takes longer than a second shows its progress.\n"
-                       "\n"
-                       "The file is written only when every form could be drawn: a malformed\n"
-                       "amount, a missing file or entry, or a bad option leave no output and\n"
-                       "end with a message naming the entry and a non-zero status.\n"
-                       "\n"
-                       "--check looks for likely typos in the payment details (INNs and\n"
-                       "accounts against their check digits, the KPP, BIK, OKATO and KBK\n"
-                       "formats, the status, amount and date) and prints one line for each,\n"
-                       "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order,\n"
-                       "after \"entry N<tab>\" when --entries names the pages; the status is 3\n"
-                       "when it found any and 0 when none. Without OUTPUT nothing is drawn;\n"
-                       "with OUTPUT the lines go to stderr and the form is drawn as always.\n"
-                       "\n"
-                       "The payment QR code (--qr) is drawn only when the recipient's name,\n"
-                       "account, bank, BIC and correspondent account are filled and the amount\n"
-                       "is a sum in roubles and whole kopecks (or empty); each value is cut to\n"
-                       "the standard's maximum length. With the code and its quiet zone 34 mm\n"
-                       "wide, a PNG whose resolution leaves less than a pixel a module is\n"
-                       "written without the code, with a message and status 4. --qr-text\n"
-                       "prints what the code holds instead of drawing, and fails, saying why,\n"
-                       "when there is no code. With --check and --qr, a value the code will\n"
-                       "carry cut is a problem too."));
-    parser.addHelpOption();
-    const QCommandLineOption journalOpt(QStringLiteral("journal"),
-                                        QStringLiteral("Journal file to take the values from."),
-                                        QStringLiteral("FILE"));
-    const QCommandLineOption entryOpt(QStringLiteral("entry"),
-                                      QStringLiteral("Entry of the journal, counted from 1."),
-                                      QStringLiteral("N"));
-    const QCommandLineOption entriesOpt(
+    return QStringLiteral("Draws the tax payment form \"ПД-4сб (налог)\" into OUTPUT.\n"
+                          "\n"
+                          "OUTPUT ending in .pdf: one A4 page per payment, each drawn as the print\n"
+                          "command draws it, the form 5 mm from the page's corner, with the maker's\n"
+                          "mark. OUTPUT ending in .png: one form alone as the preview shows it,\n"
+                          "180 x 144 mm at the resolution given.\n"
+                          "\n"
+                          "The values come from entries of a journal file (Windows-1251, fields\n"
+                          "joined by \"|\", the creation date first; entry 1 is the first line),\n"
+                          "or from a UTF-8 text file with one value per line in field order\n"
+                          "(18 lines; missing lines are empty values). With neither, the form is\n"
+                          "drawn empty. --entries LIST names many entries, e.g. 1-10,15 or all:\n"
+                          "their pages follow in the order given, in one PDF; on a terminal a\n"
+                          "batch that takes longer than a second shows its progress.\n"
+                          "\n"
+                          "The file is written only when every form could be drawn: a malformed\n"
+                          "amount, a missing file or entry, or a bad option leave no output and\n"
+                          "end with a message naming the entry and a non-zero status.\n"
+                          "\n"
+                          "--check looks for likely typos in the payment details (INNs and\n"
+                          "accounts against their check digits, the KPP, BIK, OKATO and KBK\n"
+                          "formats, the status, amount and date) and prints one line for each,\n"
+                          "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order,\n"
+                          "after \"entry N<tab>\" when --entries names the pages; the status is 3\n"
+                          "when it found any and 0 when none. Without OUTPUT nothing is drawn;\n"
+                          "with OUTPUT the lines go to stderr and the form is drawn as always.\n"
+                          "\n"
+                          "The payment QR code (--qr) is drawn only when the recipient's name,\n"
+                          "account, bank, BIC and correspondent account are filled and the amount\n"
+                          "is a sum in roubles and whole kopecks (or empty); each value is cut to\n"
+                          "the standard's maximum length. With the code and its quiet zone 34 mm\n"
+                          "wide, a PNG whose resolution leaves less than a pixel a module is\n"
+                          "written without the code, with a message and status 4. --qr-text\n"
+                          "prints what the code holds instead of drawing, and fails, saying why,\n"
+                          "when there is no code. With --check and --qr, a value the code will\n"
+                          "carry cut is a problem too.");
+}
+
+// The tool's options, in the order --help lists them.
+struct Options {
+    const QCommandLineOption journal{QStringLiteral("journal"),
+                                     QStringLiteral("Journal file to take the values from."),
+                                     QStringLiteral("FILE")};
+    const QCommandLineOption entry{QStringLiteral("entry"),
+                                   QStringLiteral("Entry of the journal, counted from 1."),
+                                   QStringLiteral("N")};
+    const QCommandLineOption entries{
         QStringLiteral("entries"),
         QStringLiteral("Entries of the journal, one page each: numbers and ranges joined by commas "
                        "(1-10,15; 10-1 runs backward), or all."),
-        QStringLiteral("LIST"));
-    const QCommandLineOption valuesOpt(QStringLiteral("values"),
-                                       QStringLiteral("UTF-8 file of the 18 values, one per line."),
-                                       QStringLiteral("FILE"));
-    const QCommandLineOption fontOpt(QStringLiteral("font"),
-                                     QStringLiteral("Font of the values (default Arial)."),
-                                     QStringLiteral("NAME"), QStringLiteral("Arial"));
-    const QCommandLineOption sizeOpt(QStringLiteral("size"),
-                                     QStringLiteral("Size of the values, 1 to 99 (default 10)."),
-                                     QStringLiteral("N"), QStringLiteral("10"));
-    const QCommandLineOption noLogoOpt(QStringLiteral("no-logo"),
-                                       QStringLiteral("Leave out the bank's logo."));
-    const QCommandLineOption dpiOpt(
-        QStringLiteral("dpi"),
-        QStringLiteral("Resolution in dots per inch (default 600 for PDF, up to %1; "
-                       "96 for PNG, up to %2).")
-            .arg(MaxDpi)
-            .arg(MaxPngDpi),
-        QStringLiteral("N"));
-    const QCommandLineOption checkOpt(
+        QStringLiteral("LIST")};
+    const QCommandLineOption values{QStringLiteral("values"),
+                                    QStringLiteral("UTF-8 file of the 18 values, one per line."),
+                                    QStringLiteral("FILE")};
+    const QCommandLineOption font{QStringLiteral("font"),
+                                  QStringLiteral("Font of the values (default Arial)."),
+                                  QStringLiteral("NAME"), QStringLiteral("Arial")};
+    const QCommandLineOption size{QStringLiteral("size"),
+                                  QStringLiteral("Size of the values, 1 to 99 (default 10)."),
+                                  QStringLiteral("N"), QStringLiteral("10")};
+    const QCommandLineOption noLogo{QStringLiteral("no-logo"), QStringLiteral("Leave out the bank's logo.")};
+    const QCommandLineOption dpi{QStringLiteral("dpi"),
+                                 QStringLiteral("Resolution in dots per inch (default 600 for PDF, up to %1; "
+                                                "96 for PNG, up to %2).")
+                                     .arg(MaxDpi)
+                                     .arg(MaxPngDpi),
+                                 QStringLiteral("N")};
+    const QCommandLineOption check{
         QStringLiteral("check"),
-        QStringLiteral("Print the likely typos in the payment details; exit status 3 when there are any."));
-    const QCommandLineOption qrOpt(QStringLiteral("qr"),
-                                   QStringLiteral("Draw the payment QR code in both halves."));
-    const QCommandLineOption qrTextOpt(
+        QStringLiteral("Print the likely typos in the payment details; exit status 3 when there are any.")};
+    const QCommandLineOption qr{QStringLiteral("qr"),
+                                QStringLiteral("Draw the payment QR code in both halves.")};
+    const QCommandLineOption qrText{
         QStringLiteral("qr-text"),
-        QStringLiteral("Print the payment QR code's text (UTF-8) instead of writing OUTPUT."));
-    parser.addOptions({journalOpt, entryOpt, entriesOpt, valuesOpt, fontOpt, sizeOpt, noLogoOpt, dpiOpt,
-                       checkOpt, qrOpt, qrTextOpt});
+        QStringLiteral("Print the payment QR code's text (UTF-8) instead of writing OUTPUT.")};
+};
+
+// What the command line asks for, its options checked against each other.
+struct RunOptions {
+    QString output; // empty with --check or --qr-text alone
+    bool pdf = true;
+    int dpi = 600;
+    bool check = false;
+    bool qrText = false;
+    std::optional<QString> journal;
+    std::optional<QString> entry; // a whole number in the journal's range
+    std::optional<QString> entries;
+    std::optional<QString> values;
+    PaymentInput input; // the font, size, logo and code; the values come with the pages
+};
+
+RunOptions ReadOptions(QGuiApplication &app)
+{
+    const Options o;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(Description());
+    parser.addHelpOption();
+    parser.addOptions(
+        {o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check, o.qr, o.qrText});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
     parser.process(app);
+    const auto valueOf = [&parser](const QCommandLineOption &option) {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    };
 
-    const bool check = parser.isSet(checkOpt);
-    const bool qrText = parser.isSet(qrTextOpt);
+    RunOptions run;
+    run.check = parser.isSet(o.check);
+    run.qrText = parser.isSet(o.qrText);
     const QStringList outputs = parser.positionalArguments();
-    if (qrText && !outputs.isEmpty())
+    if (run.qrText && !outputs.isEmpty())
         throw Failure{QStringLiteral("--qr-text writes no OUTPUT file")};
-    if (outputs.size() > 1 || (outputs.isEmpty() && !check && !qrText))
+    if (outputs.size() > 1 || (outputs.isEmpty() && !run.check && !run.qrText))
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
-    const QString output = outputs.value(0);
-    const QString suffix = QFileInfo(output).suffix().toLower();
-    const bool pdf = output.isEmpty() || suffix == u"pdf";
-    if (!pdf && suffix != u"png")
-        throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(output)};
+    run.output = outputs.value(0);
+    const QString suffix = QFileInfo(run.output).suffix().toLower();
+    run.pdf = run.output.isEmpty() || suffix == u"pdf";
+    if (!run.pdf && suffix != u"png")
+        throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(run.output)};
 
-    const int maxDpi = pdf ? MaxDpi : MaxPngDpi;
-    int dpi = pdf ? 600 : 96;
-    if (parser.isSet(dpiOpt)) {
-        const auto n = WholeNumber(parser.value(dpiOpt), 1, maxDpi);
+    const int maxDpi = run.pdf ? MaxDpi : MaxPngDpi;
+    run.dpi = run.pdf ? 600 : 96;
+    if (const std::optional<QString> dpi = valueOf(o.dpi)) {
+        const auto n = WholeNumber(*dpi, 1, maxDpi);
         if (!n)
-            throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2")
-                              .arg(parser.value(dpiOpt))
-                              .arg(maxDpi)};
-        dpi = *n;
+            throw Failure{QStringLiteral("--dpi %1: not a whole number from 1 to %2").arg(*dpi).arg(maxDpi)};
+        run.dpi = *n;
     }
 
-    PaymentInput input;
-    input.fontName = parser.value(fontOpt);
-    input.logo = !parser.isSet(noLogoOpt);
-    input.qr = parser.isSet(qrOpt);
-    const QString size = parser.value(sizeOpt);
+    run.input.fontName = parser.value(o.font);
+    run.input.logo = !parser.isSet(o.noLogo);
+    run.input.qr = parser.isSet(o.qr);
+    const QString size = parser.value(o.size);
     if (!WholeNumber(size, 1, 99) || size.size() > 2)
         throw Failure{QStringLiteral("--size %1: not a whole number from 1 to 99").arg(size)};
-    input.sizeText = size;
+    run.input.sizeText = size;
 
-    const bool journal = parser.isSet(journalOpt);
-    const bool entry = parser.isSet(entryOpt);
-    const bool entries = parser.isSet(entriesOpt);
-    if (journal && parser.isSet(valuesOpt))
+    run.journal = valueOf(o.journal);
+    run.entry = valueOf(o.entry);
+    run.entries = valueOf(o.entries);
+    run.values = valueOf(o.values);
+    if (run.journal && run.values)
         throw Failure{QStringLiteral("--journal and --values exclude each other")};
-    if (entry && entries)
+    if (run.entry && run.entries)
         throw Failure{QStringLiteral("--entry and --entries exclude each other")};
-    if (journal != (entry || entries))
-        throw Failure{journal ? QStringLiteral("--journal needs --entry N or --entries LIST")
-                              : QStringLiteral("--entry and --entries need --journal FILE")};
-    if (check && !journal && !parser.isSet(valuesOpt))
+    if (run.journal.has_value() != (run.entry || run.entries))
+        throw Failure{run.journal ? QStringLiteral("--journal needs --entry N or --entries LIST")
+                                  : QStringLiteral("--entry and --entries need --journal FILE")};
+    if (run.check && !run.journal && !run.values)
         throw Failure{QStringLiteral("--check needs --journal and --entry or --entries, or --values")};
-    QList<Page> pages;
-    if (entry) {
-        const QString n = parser.value(entryOpt);
-        if (!WholeNumber(n, 1, JournalCapacity))
-            throw Failure{
-                QStringLiteral("--entry %1: not a whole number from 1 to %2").arg(n).arg(JournalCapacity)};
-        pages = JournalPages(parser.value(journalOpt), n, parser.value(journalOpt), input);
-    } else if (entries) {
-        const QString list = parser.value(entriesOpt);
-        pages = JournalPages(parser.value(journalOpt), list, QStringLiteral("--entries ") + list, input);
-    } else {
-        if (parser.isSet(valuesOpt))
-            ReadValues(parser.value(valuesOpt), input);
-        pages << Page{QString(), input};
-    }
+    if (run.entry && !WholeNumber(*run.entry, 1, JournalCapacity))
+        throw Failure{QStringLiteral("--entry %1: not a whole number from 1 to %2")
+                          .arg(*run.entry)
+                          .arg(JournalCapacity)};
+    return run;
+}
 
-    if (qrText) {
+// The named journal entries, one page each, or one page of the values file
+// or of an empty form.
+QList<Page> BuildPages(const RunOptions &run)
+{
+    if (run.entry)
+        return JournalPages(*run.journal, *run.entry, *run.journal, run.input);
+    if (run.entries)
+        return JournalPages(*run.journal, *run.entries, QStringLiteral("--entries ") + *run.entries,
+                            run.input);
+    PaymentInput input = run.input;
+    if (run.values)
+        ReadValues(*run.values, input);
+    return {Page{QString(), input}};
+}
+
+// Prints the code's text or the problems found and writes OUTPUT; returns
+// the exit status.
+int WriteOutput(const RunOptions &run, const QList<Page> &pages)
+{
+    if (run.qrText) {
         if (pages.size() != 1)
             throw Failure{QStringLiteral("--qr-text prints the code of one payment")};
         const QByteArray payload = QrText(pages.first().input.values);
@@ -374,28 +409,35 @@ int Run(QGuiApplication &app)
     // The check never changes what is drawn: a page with problems is drawn as
     // any other.
     bool problems = false;
-    if (check)
+    if (run.check)
         for (const Page &page : pages)
-            problems |= ReportProblems(page, entries, output.isEmpty() ? stdout : stderr);
-    if (output.isEmpty())
+            problems |= ReportProblems(page, run.entries.has_value(), run.output.isEmpty() ? stdout : stderr);
+    if (run.output.isEmpty())
         return problems ? ProblemsFound : 0;
 
-    if (!pdf && pages.size() > 1)
+    if (!run.pdf && pages.size() > 1)
         throw Failure{QStringLiteral("%1: a PNG holds one form, and %2 entries were named; "
                                      "write them to a PDF")
-                          .arg(output)
+                          .arg(run.output)
                           .arg(pages.size())};
-    const QByteArray bytes = pdf ? RenderPdf(pages, PageOptions{dpi}) : RenderPng(pages.first(), dpi);
-    WriteAtomically(output, bytes);
-    if (!pdf && QrCodeLacksPixels(pages.first().input, ScaleForDpi(dpi))) {
+    const QByteArray bytes =
+        run.pdf ? RenderPdf(pages, PageOptions{run.dpi}) : RenderPng(pages.first(), run.dpi);
+    WriteAtomically(run.output, bytes);
+    if (!run.pdf && QrCodeLacksPixels(pages.first().input, ScaleForDpi(run.dpi))) {
         PrintError(QStringLiteral("%1: no QR code drawn: at %2 dpi its 34 mm square has fewer pixels "
                                   "than the code has modules; give --dpi %3 or more")
-                       .arg(output)
-                       .arg(dpi)
-                       .arg(QrMinimumDpi(pages.first().input, dpi)));
+                       .arg(run.output)
+                       .arg(run.dpi)
+                       .arg(QrMinimumDpi(pages.first().input, run.dpi)));
         return QrCodeLeftOut;
     }
     return problems ? ProblemsFound : 0;
+}
+
+int Run(QGuiApplication &app)
+{
+    const RunOptions run = ReadOptions(app);
+    return WriteOutput(run, BuildPages(run));
 }
 
 } // namespace

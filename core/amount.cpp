@@ -1,5 +1,7 @@
 #include "core/amount.h"
 
+#include "core/characters.h"
+
 AmountCheck SplitAmount(const QString &amount)
 {
     AmountCheck result;
@@ -14,7 +16,7 @@ AmountCheck SplitAmount(const QString &amount)
                 return result;
             }
             comma = i;
-        } else if (c < u'0' || c > u'9') {
+        } else if (!IsAsciiDigit(c)) {
             result.ok = false;
             return result;
         }

@@ -14,9 +14,7 @@
 
 namespace {
 
-bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
-
-bool AllDigits(const QString &s) { return std::all_of(s.begin(), s.end(), IsDigit); }
+bool AllDigits(const QString &s) { return std::all_of(s.begin(), s.end(), IsAsciiDigit); }
 
 int DigitAt(const QString &s, qsizetype i) { return s.at(i).unicode() - u'0'; }
 
@@ -71,7 +69,7 @@ QString KppReason(const QString &kpp)
     for (qsizetype i = 0; i < kpp.size(); ++i) {
         const QChar c = kpp.at(i);
         const bool reasonCode = i == 4 || i == 5; // digits or capital Latin letters
-        if (!IsDigit(c) && !(reasonCode && c >= u'A' && c <= u'Z'))
+        if (!IsAsciiDigit(c) && !(reasonCode && c >= u'A' && c <= u'Z'))
             return QStringLiteral("КПП: 4 цифры, 2 цифры или буквы A–Z, 3 цифры");
     }
     return {};

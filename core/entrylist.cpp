@@ -1,5 +1,6 @@
 #include "core/entrylist.h"
 
+#include "core/characters.h"
 #include "core/journal.h"
 
 std::optional<int> WholeNumber(const QString &text, int min, int max)
@@ -7,7 +8,7 @@ std::optional<int> WholeNumber(const QString &text, int min, int max)
     if (text.isEmpty() || text.size() > 9)
         return std::nullopt;
     for (QChar c : text)
-        if (c < u'0' || c > u'9')
+        if (!IsAsciiDigit(c))
             return std::nullopt;
     const int n = text.toInt();
     if (n < min || n > max)

@@ -52,7 +52,7 @@ int ValueSize(const QString &text)
     if (text.isEmpty() || text.size() > 2)
         return DefaultValueSize;
     for (QChar c : text)
-        if (c < u'0' || c > u'9')
+        if (!IsAsciiDigit(c))
             return DefaultValueSize;
     const int n = text.toInt();
     return n > 0 ? n : DefaultValueSize;
@@ -89,14 +89,15 @@ const Caption Captions[] = {
     {"(код бюджетной классификации КБК)", 5, 114.6f, 175.5f},
 };
 
-// band 0: the payer-status heading, whose top is fixed in both halves.
-struct Label {
+// The form's own printed words before the values' lines. Band 0: the
+// payer-status heading, whose top is fixed in both halves.
+struct PrintedLabel {
     const char *text;
     double x;
     int band;
     bool bold;
 };
-const Label Labels[] = {
+const PrintedLabel PrintedLabels[] = {
     {"КПП:", 133.8, 1, false},
     {"БИК:", 50.5, 4, false},
     {"Кор./сч.:", 93, 4, false},
@@ -166,15 +167,17 @@ const Underline Underlines[] = {
 struct Sheet {
     int left, top;
     double scale;
-    int tx(double mm) const { return left + CeilPx(scale * mm); }
-    int ty(double mm) const { return top + CeilPx(scale * mm); }
-    int lx(double mm) const { return left + LinePx(scale * mm); }
-    int ly(double mm) const { return top + LinePx(scale * mm); }
+    // Where a text or a picture starts (rounded up), and where a line runs
+    // (nearest pixel).
+    int placeX(double mm) const { return left + CeilPx(scale * mm); }
+    int placeY(double mm) const { return top + CeilPx(scale * mm); }
+    int lineX(double mm) const { return left + LinePx(scale * mm); }
+    int lineY(double mm) const { return top + LinePx(scale * mm); }
     int staticHeight(double k) const { return CeilPx((scale * 1.4) * k); }
     void line(Canvas &c, double x1, double y1, double x2, double y2) const
     {
-        c.MoveTo(lx(x1), ly(y1));
-        c.LineTo(lx(x2), ly(y2));
+        c.MoveTo(lineX(x1), lineY(y1));
+        c.LineTo(lineX(x2), lineY(y2));
     }
 };
 
@@ -204,13 +207,13 @@ void DrawHeadings(Canvas &c, const Sheet &s)
     c.SetFontColor(Black);
     c.SetFontHeight(s.staticHeight(HeadingK));
     c.SetFontStyle(FontStyle::Bold);
-    c.TextOut(s.tx(14), s.ty(7), QStringLiteral("Извещение"));
-    c.TextOut(s.tx(14), s.ty(123), QStringLiteral("Квитанция"));
-    c.TextOut(s.tx(18), s.ty(54), QStringLiteral("Кассир"));
-    c.TextOut(s.tx(18), s.ty(132), QStringLiteral("Кассир"));
+    c.TextOut(s.placeX(14), s.placeY(7), QStringLiteral("Извещение"));
+    c.TextOut(s.placeX(14), s.placeY(123), QStringLiteral("Квитанция"));
+    c.TextOut(s.placeX(18), s.placeY(54), QStringLiteral("Кассир"));
+    c.TextOut(s.placeX(18), s.placeY(132), QStringLiteral("Кассир"));
     c.SetFontHeight(s.staticHeight(DesignationK));
     c.SetFontStyle(FontStyle::Italic);
-    c.TextOut(s.tx(140), s.ty(0), QStringLiteral("Форма № ПД-4сб (налог)"));
+    c.TextOut(s.placeX(140), s.placeY(0), QStringLiteral("Форма № ПД-4сб (налог)"));
     c.SetFontStyle(FontStyle::Regular);
 }
 
@@ -223,16 +226,16 @@ void DrawHalfLayout(Canvas &c, const Sheet &s, int half)
                     float(BandY(cap.band, half)), 0.f, s.scale, s.left, s.top);
 
     c.SetFontStyle(FontStyle::Italic);
-    c.TextOut(s.tx(50.5), s.ty(76.5 * half + 61.5),
+    c.TextOut(s.placeX(50.5), s.placeY(76.5 * half + 61.5),
               QStringLiteral("* или иной государственный орган исполнительной власти"));
     c.SetFontStyle(FontStyle::Regular);
 
     c.SetFontHeight(s.staticHeight(LabelK));
-    for (const Label &l : Labels) {
+    for (const PrintedLabel &l : PrintedLabels) {
         const double bandY = l.band ? BandY(l.band, half) : StatusHeadingY;
         if (l.bold)
             c.SetFontStyle(FontStyle::Bold);
-        c.TextOut(s.tx(l.x), s.ty(bandY - LabelRise), QString::fromUtf8(l.text));
+        c.TextOut(s.placeX(l.x), s.placeY(bandY - LabelRise), QString::fromUtf8(l.text));
         if (l.bold)
             c.SetFontStyle(FontStyle::Regular);
     }
@@ -272,7 +275,7 @@ void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
         if (picture.isNull())
             return;
         for (const double y : QrTop)
-            c.DrawBlocks(QRect(s.tx(QrLeft), s.ty(y), side, side), picture);
+            c.DrawBlocks(QRect(s.placeX(QrLeft), s.placeY(y), side, side), picture);
         return;
     }
     const QrModules &code = QrCodeModules(*payload);

@@ -106,19 +106,19 @@ QFont QPainterCanvas::CellFont(const QString &family, FontStyle style, int heigh
     return CellMetrics(family, style, height, device)->font;
 }
 
-QPainterCanvas::Metrics &QPainterCanvas::font()
+QPainterCanvas::Metrics &QPainterCanvas::fontMetrics()
 {
-    if (!font_) {
-        font_ = CellMetrics(fontName_, fontStyle_, fontHeight_, p_.device());
+    if (!fontMetrics_) {
+        fontMetrics_ = CellMetrics(fontName_, fontStyle_, fontHeight_, p_.device());
         if (applied_ == Applied::Text)
             applied_ = Applied::Nothing;
     }
-    return *font_;
+    return *fontMetrics_;
 }
 
 int QPainterCanvas::widthOf(const QString &text)
 {
-    Metrics &m = font();
+    Metrics &m = fontMetrics();
     const auto it = m.widths.constFind(text);
     if (it != m.widths.cend())
         return *it;
@@ -147,7 +147,7 @@ void QPainterCanvas::applyPen()
 
 void QPainterCanvas::applyText()
 {
-    const QFont &f = font().font;
+    const QFont &f = fontMetrics().font;
     if (applied_ == Applied::Text)
         return;
     p_.setFont(f);
@@ -180,7 +180,7 @@ void QPainterCanvas::SetFontName(const QString &name)
 {
     if (name != fontName_) {
         fontName_ = name;
-        font_.reset();
+        fontMetrics_.reset();
     }
 }
 
@@ -195,7 +195,7 @@ void QPainterCanvas::SetFontHeight(int h)
 {
     if (h != fontHeight_) {
         fontHeight_ = h;
-        font_.reset();
+        fontMetrics_.reset();
     }
 }
 
@@ -203,7 +203,7 @@ void QPainterCanvas::SetFontStyle(FontStyle s)
 {
     if (s != fontStyle_) {
         fontStyle_ = s;
-        font_.reset();
+        fontMetrics_.reset();
     }
 }
 
@@ -211,7 +211,7 @@ void QPainterCanvas::TextOut(int x, int y, const QString &text)
 {
     if (!hasFont() || text.isEmpty())
         return;
-    const Metrics &m = font();
+    const Metrics &m = fontMetrics();
     if (brushStyle_ == BrushStyle::Solid)
         p_.fillRect(QRect(x, y, widthOf(text), m.cellHeight), brushColor_);
     applyText();
@@ -229,7 +229,7 @@ int QPainterCanvas::TextHeight(const QString &)
 {
     if (!hasFont())
         return 0;
-    return font().cellHeight;
+    return fontMetrics().cellHeight;
 }
 
 void QPainterCanvas::MoveTo(int x, int y) { pos_ = QPoint(x, y); }

@@ -60,7 +60,7 @@ private:
 
     // Height 0 or less: no usable font; text is skipped and measures 0.
     bool hasFont() const { return fontHeight_ > 0; }
-    Metrics &font();
+    Metrics &fontMetrics();
     void applyPen();
     void applyText();
     void lineChanged()
@@ -81,7 +81,7 @@ private:
     FontStyle fontStyle_ = FontStyle::Regular;
     QPoint pos_;
 
-    std::shared_ptr<Metrics> font_; // none until a text needs it after a font change
+    std::shared_ptr<Metrics> fontMetrics_; // none until a text needs it after a font change
     // What the painter was last set up for, so that a run of lines or texts
     // sets pen, brush and font once.
     enum class Applied { Nothing, Line, Text };

@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "core/amount.h"
+#include "core/characters.h"
 #include "core/fields.h"
 #include "ui/dialogs.h"
 #include "ui/globals.h"
@@ -45,7 +46,7 @@ bool TForm1::cbKeyPress(QKeyEvent *e)
     if (e->key() == Qt::Key_Backspace)
         return false;
     const QString t = e->text();
-    const bool digit = t.size() == 1 && t.at(0) >= QLatin1Char('0') && t.at(0) <= QLatin1Char('9');
+    const bool digit = t.size() == 1 && IsAsciiDigit(t.at(0));
     return !digit; // true drops the character
 }
 

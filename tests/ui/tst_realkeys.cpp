@@ -165,7 +165,8 @@ void TestRealKeys::typedPaymentIsSaved()
             height = l.mid(7).toInt();
     QVERIFY(height > PanelMiddleFromBottom);
     const QString panelY = QString::number(height - PanelMiddleFromBottom);
-    // Save to the journal, which writes the file at once, then close.
+    // Save to the journal, which writes the file at once; the close then
+    // finds nothing unwritten and asks nothing.
     xdotool(
         {u"mousemove"_s, u"--window"_s, window, QString::number(SaveButtonX), panelY, u"click"_s, u"1"_s});
     xdotool(
