@@ -2,7 +2,9 @@
 # Installs what is missing, builds, starts a print server of the tests' own
 # and runs every test; then, in one clang tree with AddressSanitizer, UBSan
 # and libFuzzer, every test again and each fuzz target for a bounded time
-# (PD4SB_FUZZ_SECONDS, default 60). Ends with each phase's time.
+# (PD4SB_FUZZ_SECONDS, default 60); last, on Debian 12, the Windows build and
+# its tests under Wine (scripts/windows.sh; PD4SB_WINDOWS=0 leaves it out).
+# Ends with each phase's time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -57,3 +59,13 @@ step "tests under the sanitizers"
 
 step "fuzzing"
 "$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-60}"
+
+# The Windows libraries come from Debian 12's own sources (scripts/windows.sh).
+if [[ "${PD4SB_WINDOWS:-1}" != 0 ]]; then
+  if grep -q '^VERSION_CODENAME=bookworm$' /etc/os-release; then
+    step "Windows build and tests under Wine"
+    "$root/scripts/windows.sh"
+  else
+    echo "== The Windows build is made on Debian 12 only: left out here"
+  fi
+fi

@@ -141,6 +141,8 @@ cmake --build "$root/build" -j"$jobs" --target pd4sb pd4sb-render
 # A Wine prefix of our own. Arial and Times New Roman are the Liberation fonts
 # there, as fontconfig makes them on Linux, so that text measures the same.
 export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's server outlives its programs for a while: it goes with the script.
+trap 'wineserver -k 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/.ready" ]]; then
   wineboot -i >/dev/null 2>&1
   for font in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
@@ -158,7 +160,6 @@ echo "== pd4sb-render.exe against the Linux build"
 echo "== pd4sb.exe with real keys on Xvfb"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
-wineserver -k || true
 
 # The zip: the two programs, a Russian note, the licences of what is linked in.
 version=$(sed -n 's/^project(pd4sb VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
