@@ -2,7 +2,8 @@
 # The README's test command on a machine that has nothing yet: makes a
 # minimal Debian root with debootstrap in DIR, clones this repository into it
 # and runs ./scripts/test.sh inside as root, then tells each phase's time.
-# Takes about an hour; not part of CI.
+# Takes about an hour, over an hour more with the Windows part (Qt for
+# Windows built from nothing); not part of CI.
 #
 #   scripts/fresh-check.sh DIR [SUITE [MIRROR]]    (default: bookworm, deb.debian.org)
 #
@@ -11,7 +12,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [[ $# -lt 1 ]]; then
-  sed -n '2,11s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 dir="$(realpath -m "$1")"
