@@ -39,24 +39,14 @@ qt_prefix="$cache/qt"
 qr_prefix="$cache/qrencode"
 echo "Windows libraries: $cache"
 
-# apt-get source with a deb-src entry of our own: the system's sources stay as they are.
+# apt-get source through deb-src entries made from the system's own apt
+# sources (its mirror, its proxy settings), kept in a folder of our own: the
+# system's sources stay as they are.
 fetch_source() { # package version
   local apt="$cache/apt"
   mkdir -p "$apt/sources.list.d" "$apt/lists/partial" "$cache/src"
-  if [[ ! -f "$apt/sources.list.d/debian-src.sources" ]]; then
-    cat >"$apt/sources.list.d/debian-src.sources" <<SOURCES
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+  if [[ ! -f "$apt/sources.list.d/system-src.sources" ]]; then
+    "$root/scripts/windows/apt-src-entries.sh" "$apt/sources.list.d"
   fi
   local opts=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$apt/sources.list.d"
     -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
