@@ -47,18 +47,19 @@ SaveOutcome Durable(const QString &path)
 // commit() still renames the short file over the old one (Qt 6.4); it also
 // ignores a failed sync. So the writes here are unbuffered and each one is
 // checked, and the size and the sync are proven before the commit.
-// *folderClosed tells that the folder took no temporary file while the file
-// itself is there.
+// *inPlaceInstead tells that the folder took no temporary file, or refused
+// to replace the file with it (a shared folder where only a file's owner may
+// replace it), while the file itself may be written.
 SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
-                     bool *folderClosed = nullptr)
+                     bool *inPlaceInstead = nullptr)
 {
     std::unique_ptr<QSaveFile> file = openFile ? openFile(path) : std::make_unique<QSaveFile>(path);
     // Qt's own fallback for a closed folder opens the file with truncation.
     file->setDirectWriteFallback(false);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const QFileInfo info(path);
-        if (folderClosed)
-            *folderClosed = info.isFile() && !QFileInfo(info.absolutePath()).isWritable();
+        if (inPlaceInstead)
+            *inPlaceInstead = info.isFile() && !QFileInfo(info.absolutePath()).isWritable();
         if (FolderGone(path))
             return SaveFailed(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
                               .arg(file->errorString()));
@@ -90,8 +91,12 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     const QString notSynced = SyncFileToDisk(file->handle());
     if (!notSynced.isEmpty())
         return Abandon(*file, PlainFileError(notSynced));
-    if (!file->commit())
+    if (!file->commit()) {
+        const QFileInfo info(path);
+        if (inPlaceInstead)
+            *inPlaceInstead = info.isFile() && info.isWritable();
         return SaveFailed(PlainFileError(file->errorString()));
+    }
     return Durable(path);
 }
 
@@ -112,10 +117,10 @@ SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const S
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    bool folderClosed = false;
-    const SaveOutcome r = WriteAll(source, path, openFile, &folderClosed);
+    bool inPlaceInstead = false;
+    const SaveOutcome r = WriteAll(source, path, openFile, &inPlaceInstead);
     // A folder closed to new files may still hold a file open to writing.
-    return folderClosed ? WriteInPlace(path, bytes) : r;
+    return inPlaceInstead ? WriteInPlace(path, bytes) : r;
 }
 
 SaveOutcome CopyAtomically(const QString &from, const QString &to)

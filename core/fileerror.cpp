@@ -1,5 +1,6 @@
 #include "core/fileerror.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -56,3 +57,8 @@ QString NothingWrittenText()
 }
 
 QString QuotedFileName(const QString &path) { return QStringLiteral("«%1»").arg(QFileInfo(path).fileName()); }
+
+QString QuotedFilePath(const QString &path)
+{
+    return QStringLiteral("«%1»").arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()));
+}

@@ -15,3 +15,5 @@ QString NothingWrittenText();
 
 // A file's name as texts for the user give it: «vrelok.base».
 QString QuotedFileName(const QString &path);
+// A file's full path as the system writes it, for a file the user must find: «/home/u/vrelok.base.lock».
+QString QuotedFilePath(const QString &path);

@@ -1,23 +1,29 @@
 #pragma once
-// An exclusive lock on a file itself, which the system drops when its holder
-// ends, however it ends; and whether a process still runs. One file per
-// system beside this header does it.
+// A lock on a whole file that the system holds for its holder and drops
+// when the holder ends, however it ends: nothing is ever left to guess
+// about. One file per system beside this header does it.
 
 #include <QString>
 
 class FileLock {
 public:
-    enum class Outcome { Taken, Busy, Failed };
+    enum class Outcome {
+        Taken,
+        Busy,    // another open of the file holds it, in this program or another
+        Missing, // no such file, and none could be made (errorString() says why)
+        Failed,  // the file is there but cannot be opened or locked (errorString() says why)
+    };
+    enum class Create { Never, IfMissing };
 
     FileLock() = default;
     ~FileLock() { release(); }
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    // Opens the existing file at path for writing (never creating or cutting
-    // it) and locks it whole. Busy: another open of it holds the lock, in
-    // this process or another. Failed: errorString() says why.
-    Outcome take(const QString &path);
+    // Opens the file at path for writing (never cutting it, never through a
+    // symbolic link; with IfMissing a missing file is made with the
+    // permissions of likeFile, where that exists) and locks it whole.
+    Outcome take(const QString &path, Create create = Create::Never, const QString &likeFile = {});
     void release();
     bool held() const { return m_handle != -1; }
     const QString &errorString() const { return m_error; }
@@ -27,15 +33,6 @@ private:
     QString m_error;
 };
 
-// This machine's name as QLockFile writes it into a lock file (Windows:
-// the computer name, not the network host name).
-QString LockHostName();
-
-// A QLockFile, of this program or another on this machine, holds the lock
-// file now: the system's own lock on it (POSIX) or its share mode (Windows).
-bool LockFileHeld(const QString &lockPath);
-
-// A process with this id runs on this machine, whoever's it is. Where the
-// system gives ids out again soon (Windows), it must also be the program
-// named app (as QLockFile writes it) to count.
-bool ProcessRunning(qint64 pid, const QString &app);
+// Whether a lock that FileLock takes is held on the existing file at path
+// now, by any program: a look only, nothing is kept.
+bool FileLockHeld(const QString &path);

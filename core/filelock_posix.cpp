@@ -1,36 +1,88 @@
 #include "core/filelock.h"
 
 #include <QFile>
-#include <QSysInfo>
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-FileLock::Outcome FileLock::take(const QString &path)
+namespace {
+
+// An open file description's lock: a second open of the file, even in the
+// same process, conflicts with it, and closing another descriptor of the
+// file does not drop it, as it would a classic POSIX lock.
+struct flock Whole(short type)
+{
+    struct flock whole {};
+    whole.l_type = type;
+    whole.l_whence = SEEK_SET;
+    return whole;
+}
+
+int OpenExisting(const QByteArray &name, int access)
+{
+    // Non-blocking, so that a pipe in the file's place cannot hold up the start.
+    return ::open(name.constData(), access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+}
+
+// Anything but a plain file is refused with the system's word for it.
+int NotAFile(int fd)
+{
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    return S_ISREG(st.st_mode) ? 0 : S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+}
+
+} // namespace
+
+FileLock::Outcome FileLock::take(const QString &path, Create create, const QString &likeFile)
 {
     release();
-    // Non-blocking, so that a pipe in the file's place cannot hold up the start.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    // Opened first without O_CREAT: a sticky shared folder refuses O_CREAT on
+    // another user's file even where its permissions allow writing.
+    for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
+        fd = OpenExisting(name, O_RDWR);
+        if (fd >= 0)
+            break;
+        if (errno != ENOENT) {
+            // A folder, a link or a file this user may not write: it is
+            // there, in the way of a lock.
+            m_error = qt_error_string(errno);
+            return Outcome::Failed;
+        }
+        if (create == Create::Never) {
+            m_error = qt_error_string(ENOENT);
+            return Outcome::Missing;
+        }
+        struct stat like {};
+        const bool hasLike = !likeFile.isEmpty() && ::stat(QFile::encodeName(likeFile).constData(), &like) == 0;
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            // Whoever may write the journal may lock it, whatever this user's umask.
+            if (hasLike)
+                ::fchmod(fd, like.st_mode & 0666);
+            break;
+        }
+        if (errno != EEXIST) {
+            m_error = qt_error_string(errno);
+            return Outcome::Missing;
+        }
+        // Made by another program in between: open that one.
+    }
     if (fd < 0) {
         m_error = qt_error_string(errno);
         return Outcome::Failed;
     }
-    struct stat st {};
-    const int notAFile = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? 0 : EINVAL;
-    if (notAFile != 0) {
-        m_error = qt_error_string(notAFile);
+    if (const int error = NotAFile(fd); error != 0) {
         ::close(fd);
+        m_error = qt_error_string(error);
         return Outcome::Failed;
     }
-    // An open file description's lock: it is not dropped when this process
-    // closes another descriptor of the same file, as a classic one would be.
-    struct flock whole {};
-    whole.l_type = F_WRLCK;
-    whole.l_whence = SEEK_SET;
+    struct flock whole = Whole(F_WRLCK);
     if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
         const int error = errno;
         ::close(fd);
@@ -51,22 +103,14 @@ void FileLock::release()
     m_handle = -1;
 }
 
-QString LockHostName() { return QSysInfo::machineHostName(); }
-
-bool LockFileHeld(const QString &lockPath)
+bool FileLockHeld(const QString &path)
 {
-    // QLockFile keeps a flock on the file it holds; flock conflicts even
-    // within one process, between two opens of the file.
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Asking needs no right to write the file.
+    const int fd = OpenExisting(QFile::encodeName(path), O_RDONLY);
     if (fd < 0)
         return false;
-    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    struct flock whole = Whole(F_WRLCK);
+    const bool held = NotAFile(fd) == 0 && ::fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
     ::close(fd);
     return held;
-}
-
-bool ProcessRunning(qint64 pid, const QString &)
-{
-    // Another user's process answers EPERM: it runs all the same.
-    return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM);
 }

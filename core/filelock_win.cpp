@@ -1,54 +1,105 @@
 #include "core/filelock.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <windows.h>
 
-FileLock::Outcome FileLock::take(const QString &)
+namespace {
+
+// One byte far past any end a journal reaches: a Windows lock keeps others
+// from the bytes it covers, and nobody reads or writes there.
+constexpr DWORD LockOffsetHigh = 0x7fffffff;
+
+OVERLAPPED LockedByte()
 {
-    // Windows refuses to replace a file while any handle to it is open (tried
-    // under Wine: MoveFileExW fails with ERROR_ACCESS_DENIED even with
-    // FILE_SHARE_DELETE), and every save replaces the journal. So the journal
-    // itself is never held here: the lock file beside it is the only guard.
+    OVERLAPPED at{};
+    at.OffsetHigh = LockOffsetHigh;
+    return at;
+}
+
+HANDLE Open(const QString &path, DWORD access, DWORD disposition)
+{
+    // Shared for everything, so that the journal can still be read, written
+    // in place and, for the lock file, opened by the next program to ask.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    return CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       disposition, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+bool IsPlainFile(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(file, &info)
+           && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+}
+
+QString LastError() { return qt_error_string(int(GetLastError())); }
+
+} // namespace
+
+FileLock::Outcome FileLock::take(const QString &path, Create create, const QString &)
+{
     release();
-    m_error = QStringLiteral("Windows не позволяет заблокировать файл журнала, не запретив его замену");
-    return Outcome::Failed;
-}
-
-void FileLock::release() { m_handle = -1; }
-
-QString LockHostName() { return qEnvironmentVariable("COMPUTERNAME"); }
-
-bool LockFileHeld(const QString &lockPath)
-{
-    // QLockFile keeps the file it holds open for writing, shared for reading only.
-    const std::wstring name = QDir::toNativeSeparators(lockPath).toStdWString();
-    HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return GetLastError() == ERROR_SHARING_VIOLATION;
-    CloseHandle(file);
-    return false;
-}
-
-bool ProcessRunning(qint64 pid, const QString &app)
-{
-    if (pid <= 0 || pid > qint64(MAXDWORD))
-        return false;
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
-    if (!process) // another user's process refuses the question: it runs all the same
-        return GetLastError() == ERROR_ACCESS_DENIED;
-    DWORD code = 0;
-    bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-    // Windows gives a gone program's id to the next one soon: another
-    // program under that id is no holder. A name that cannot be read counts.
-    wchar_t image[MAX_PATH];
-    DWORD length = MAX_PATH;
-    if (running && !app.isEmpty() && QueryFullProcessImageNameW(process, 0, image, &length)) {
-        const QString name = QFileInfo(QString::fromWCharArray(image, int(length))).completeBaseName();
-        running = name.compare(app, Qt::CaseInsensitive) == 0;
+    HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) {
+            m_error = qt_error_string(int(error));
+            return Outcome::Failed;
+        }
+        if (create == Create::Never) {
+            m_error = qt_error_string(int(error));
+            return Outcome::Missing;
+        }
+        // OPEN_ALWAYS: made here, or by another program in between.
+        file = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+        if (file == INVALID_HANDLE_VALUE) {
+            m_error = LastError();
+            return Outcome::Missing;
+        }
     }
-    CloseHandle(process);
-    return running;
+    if (!IsPlainFile(file)) {
+        CloseHandle(file);
+        m_error = qt_error_string(ERROR_DIRECTORY);
+        return Outcome::Failed;
+    }
+    OVERLAPPED at = LockedByte();
+    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD error = GetLastError();
+        CloseHandle(file);
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION)
+            return Outcome::Busy;
+        m_error = qt_error_string(int(error));
+        return Outcome::Failed;
+    }
+    m_handle = reinterpret_cast<qintptr>(file);
+    m_error.clear();
+    return Outcome::Taken;
+}
+
+void FileLock::release()
+{
+    // Closing the handle drops its lock.
+    if (m_handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(m_handle));
+    m_handle = -1;
+}
+
+bool FileLockHeld(const QString &path)
+{
+    HANDLE file = Open(path, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    OVERLAPPED at = LockedByte();
+    bool held = false;
+    if (IsPlainFile(file)) {
+        if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+            at = LockedByte();
+            UnlockFileEx(file, 0, 1, 0, &at);
+        } else {
+            held = GetLastError() == ERROR_LOCK_VIOLATION;
+        }
+    }
+    CloseHandle(file);
+    return held;
 }

@@ -1,66 +1,95 @@
 #include "core/inplacewrite.h"
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "core/disksync.h"
 #include "core/fileerror.h"
 
 namespace {
 
-const QByteArray RecordMark = QByteArrayLiteral("pd4sb rollback 1");
+// The record at the very end of a file under an in-place write:
+//   [the file's start][old bytes][new bytes][trailer]
+// where the old bytes begin at max(old length, new length), so that neither
+// the write nor its undo ever reaches them. The trailer holds both lengths
+// and a checksum of both byte strings. A journal holds no NUL byte.
+const QByteArray TrailerMark = QByteArrayLiteral("\n\0pd4sb-rollback\0");
+constexpr qsizetype HexLength = 16;
+constexpr qsizetype DigestLength = 64;
+const qsizetype TrailerSize = TrailerMark.size() + 2 * HexLength + DigestLength + 1;
 
-QByteArray Digest(const QByteArray &bytes)
+QByteArray Digest(const QByteArray &old, const QByteArray &fresh)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(old);
+    hash.addData(fresh);
+    return hash.result().toHex();
 }
 
-// The rollback copy's bytes: a header naming the file and the bytes the
-// write was to leave (as a digest, so that a finished write is recognised),
-// then the old bytes themselves.
-QByteArray Record(const QString &path, const QByteArray &fresh, const QByteArray &old)
+QByteArray Hex(qint64 n) { return QByteArray::number(n, 16).rightJustified(HexLength, '0'); }
+
+QByteArray Trailer(const QByteArray &old, const QByteArray &fresh)
 {
-    return RecordMark + '\n' + QFileInfo(path).absoluteFilePath().toUtf8() + '\n' + Digest(fresh) + '\n'
-           + QByteArray::number(old.size()) + '\n' + old;
+    return TrailerMark + Hex(old.size()) + Hex(fresh.size()) + Digest(old, fresh) + '\n';
 }
 
-struct ParsedRecord {
-    bool valid = false;
-    QString path;
-    QByteArray freshDigest;
+struct Record {
+    bool present = false;  // a trailer of ours ends the file
+    bool complete = false; // and the bytes it covers are whole: the file's start may have been overwritten
+    qsizetype oldSize = 0;
     QByteArray old;
+    QByteArray fresh;
+    qsizetype start = 0; // where the old bytes begin
 };
 
-ParsedRecord Parse(const QByteArray &record)
+Record ParseRecord(const QByteArray &bytes)
 {
-    ParsedRecord r;
-    qsizetype at = 0;
-    QByteArray lines[4];
-    for (QByteArray &line : lines) {
-        const qsizetype end = record.indexOf('\n', at);
-        if (end < 0)
-            return r;
-        line = record.mid(at, end - at);
-        at = end + 1;
-    }
-    bool sized = false;
-    const qsizetype size = lines[3].toLongLong(&sized);
-    if (lines[0] != RecordMark || !sized || size != record.size() - at)
+    Record r;
+    if (bytes.size() < TrailerSize)
         return r;
-    r.valid = true;
-    r.path = QString::fromUtf8(lines[1]);
-    r.freshDigest = lines[2];
-    r.old = record.mid(at);
+    const QByteArray trailer = bytes.right(TrailerSize);
+    if (!trailer.startsWith(TrailerMark) || !trailer.endsWith('\n'))
+        return r;
+    bool oldOk = false;
+    bool freshOk = false;
+    const qint64 oldSize = trailer.mid(TrailerMark.size(), HexLength).toLongLong(&oldOk, 16);
+    const qint64 freshSize = trailer.mid(TrailerMark.size() + HexLength, HexLength).toLongLong(&freshOk, 16);
+    const qint64 body = bytes.size() - TrailerSize;
+    // The trailer is written first, at its place: the file's size is exact.
+    if (!oldOk || !freshOk || oldSize < 0 || freshSize < 0 || oldSize > body || freshSize > body
+        || std::max(oldSize, freshSize) + oldSize + freshSize != body)
+        return r;
+    r.present = true;
+    r.oldSize = qsizetype(oldSize);
+    r.start = qsizetype(std::max(oldSize, freshSize));
+    r.old = bytes.mid(r.start, r.oldSize);
+    r.fresh = bytes.mid(r.start + r.oldSize, qsizetype(freshSize));
+    r.complete = Digest(r.old, r.fresh) == trailer.mid(TrailerMark.size() + 2 * HexLength, DigestLength);
     return r;
+}
+
+// The file's start holds, byte by byte, what the write or its undo may have
+// left there: the old byte, the new one, or nothing yet past the old end.
+bool StartIsOurs(const QByteArray &bytes, const Record &r)
+{
+    for (qsizetype i = 0; i < r.start; ++i) {
+        const char c = bytes[i];
+        const bool old = i < r.old.size() && c == r.old[i];
+        const bool fresh = i < r.fresh.size() && c == r.fresh[i];
+        const bool hole = i >= r.old.size() && c == '\0';
+        if (!old && !fresh && !hole)
+            return false;
+    }
+    return true;
 }
 
 // The whole file from its start; the system's reason when it cannot be read.
 QString ReadWhole(QFile &file, QByteArray *bytes)
 {
     bytes->clear();
+    if (!file.seek(0))
+        return PlainFileError(file.errorString(), FileAccess::Read);
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
@@ -72,149 +101,156 @@ QString ReadWhole(QFile &file, QByteArray *bytes)
     }
 }
 
-// Writes data over the file from its start, syncs it, cuts it to the length
-// of data and syncs again. The system's reason for the first step that fails.
-QString WriteOver(QFile &file, const QByteArray &data)
+// Each step's failure in the system's words; empty when it went through.
+QString WriteAt(QFile &file, qint64 at, const QByteArray &data)
 {
-    if (!file.seek(0))
+    if (!file.seek(at))
         return PlainFileError(file.errorString());
-    for (qint64 at = 0; at < data.size();) {
-        const qint64 n = file.write(data.constData() + at, data.size() - at);
+    for (qint64 done = 0; done < data.size();) {
+        const qint64 n = file.write(data.constData() + done, data.size() - done);
         if (n < 0)
             return PlainFileError(file.errorString());
         if (n == 0)
             return NothingWrittenText();
-        at += n;
+        done += n;
     }
-    QString error = SyncFileToDisk(file.handle());
-    if (!error.isEmpty())
-        return PlainFileError(error);
-    if (!file.resize(data.size()))
-        return PlainFileError(file.errorString());
-    error = SyncFileToDisk(file.handle());
-    return PlainFileError(error);
+    return {};
 }
 
-// The copy's job is done. Should it stay anyway, the digest in it shows the
-// next start that the write finished.
-void DropCopy(const QString &copy)
+QString Sync(QFile &file) { return PlainFileError(SyncFileToDisk(file.handle())); }
+
+QString CutTo(QFile &file, qint64 size)
 {
-    if (QFile::remove(copy))
-        SyncFolderToDisk(QFileInfo(copy).absolutePath());
+    if (!file.resize(size))
+        return PlainFileError(file.errorString());
+    return Sync(file);
+}
+
+// Writes data over the file's start, syncs, cuts the file to data's length
+// (which drops a record past it) and syncs again. *cut tells that the cut
+// went through, whatever failed after it.
+QString WriteStart(QFile &file, const QByteArray &data, bool *cut = nullptr)
+{
+    QString error = WriteAt(file, 0, data);
+    if (error.isEmpty())
+        error = Sync(file);
+    if (!error.isEmpty())
+        return error;
+    if (!file.resize(data.size()))
+        return PlainFileError(file.errorString());
+    if (cut)
+        *cut = true;
+    return Sync(file);
+}
+
+// Undoes the unfinished write that bytes (the file's whole contents) show.
+// failed with a reason when it cannot; *old gets the bytes put back.
+RestoreOutcome Undo(QFile &file, const QByteArray &bytes, QByteArray *old)
+{
+    RestoreOutcome r;
+    const Record record = ParseRecord(bytes);
+    *old = bytes;
+    if (!record.present)
+        return r;
+    if (!record.complete) {
+        // Cut short while the record itself was written: the start is untouched.
+        *old = bytes.left(record.oldSize);
+        r.errorString = CutTo(file, record.oldSize);
+    } else if (!StartIsOurs(bytes, record)) {
+        *old = record.old;
+        r.errorString = QStringLiteral("начало файла изменено после того, как запись в него была прервана: "
+                                       "программа не стала возвращать прежнее содержимое поверх изменений");
+    } else {
+        *old = record.old;
+        r.errorString = WriteStart(file, record.old);
+    }
+    r.failed = !r.errorString.isEmpty();
+    r.restored = !r.failed;
+    return r;
 }
 
 QFile::OpenMode Overwriting() { return QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly; }
 
 } // namespace
 
-QString RollbackFolder()
-{
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/pd4sb");
-}
-
-QString RollbackCopyPath(const QString &path)
-{
-    const QString full = QFileInfo(path).absoluteFilePath();
-    const QByteArray hash =
-        QCryptographicHash::hash(QFile::encodeName(full), QCryptographicHash::Sha1).toHex().left(16);
-    return RollbackFolder() + QStringLiteral("/%1-%2.rollback").arg(QFileInfo(path).fileName(),
-                                                                   QString::fromLatin1(hash));
-}
-
 SaveOutcome WriteInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(Overwriting()))
         return SaveFailed(PlainFileError(file.errorString()));
-    QByteArray old;
-    const QString unread = ReadWhole(file, &old);
-    if (!unread.isEmpty())
+    QByteArray now;
+    if (const QString unread = ReadWhole(file, &now); !unread.isEmpty())
         return SaveFailed(unread);
+    // An earlier write's record is the only copy of its old bytes: it is
+    // put back before anything else is written.
+    QByteArray old;
+    const RestoreOutcome earlier = Undo(file, now, &old);
+    if (earlier.failed)
+        return SaveFailed(QStringLiteral("Прежняя запись в файл не была завершена, и его содержимое до неё "
+                                         "вернуть не удалось: %1. Файл остался как был.")
+                              .arg(earlier.errorString));
     if (old == bytes) {
         SaveOutcome r;
-        r.errorString = PlainFileError(SyncFileToDisk(file.handle()));
+        r.errorString = Sync(file);
         r.ok = r.errorString.isEmpty();
         r.unconfirmed = !r.ok;
         return r;
     }
 
-    const QString folder = RollbackFolder();
-    const QString copy = RollbackCopyPath(path);
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return SaveFailed(QStringLiteral("Не удалось создать папку %1 для копии, нужной для записи файла на "
-                                         "место. Файл остался прежним.")
-                              .arg(QDir::toNativeSeparators(folder)));
-    const SaveOutcome kept = SaveAtomically(copy, Record(path, bytes, old));
-    if (!kept.ok) {
-        QFile::remove(copy);
-        return SaveFailed(QStringLiteral("Не удалось сохранить копию файла для отката в %1: %2. "
-                                         "Файл остался прежним.")
-                              .arg(QDir::toNativeSeparators(copy), kept.errorString));
-    }
-
-    const QString failure = WriteOver(file, bytes);
-    if (failure.isEmpty()) {
-        DropCopy(copy);
-        SaveOutcome r;
-        r.ok = true;
-        return r;
-    }
-    const QString undone = WriteOver(file, old);
-    if (undone.isEmpty()) {
-        DropCopy(copy);
+    // The trailer first, at its place, so that a record cut short is known
+    // by its size; then the bytes it covers.
+    const qint64 start = std::max(old.size(), bytes.size());
+    QString failure = WriteAt(file, start + old.size() + bytes.size(), Trailer(old, bytes));
+    if (failure.isEmpty())
+        failure = WriteAt(file, start, old + bytes);
+    if (failure.isEmpty())
+        failure = Sync(file);
+    if (!failure.isEmpty()) {
+        // The start is untouched; a record left by a failed cut is dropped later.
+        CutTo(file, old.size());
         return SaveFailed(QStringLiteral("%1. Файл остался прежним.").arg(failure));
     }
-    return SaveFailed(QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось (%2): оно будет "
-                                     "возвращено из копии %3 при следующем запуске программы.")
-                          .arg(failure, undone, QDir::toNativeSeparators(copy)));
+
+    bool recordGone = false;
+    failure = WriteStart(file, bytes, &recordGone);
+    if (failure.isEmpty())
+        return SaveOutcome{true, {}, false};
+    const QString undone = WriteStart(file, old);
+    if (undone.isEmpty())
+        return SaveFailed(QStringLiteral("%1. Файл остался прежним.").arg(failure));
+    if (recordGone)
+        return SaveFailed(QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось: %2.").arg(failure, undone));
+    return SaveFailed(QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось (%2): оно сохранено в "
+                                     "конце файла и будет возвращено при следующем запуске программы.")
+                          .arg(failure, undone));
 }
 
 RestoreOutcome RestoreInterruptedWrite(const QString &path)
 {
-    RestoreOutcome r;
-    const QString copy = RollbackCopyPath(path);
-    QFile record(copy);
-    if (!record.exists())
-        return r;
+    // A pipe in the file's place would hold the start up: only a file is read.
+    if (!QFileInfo(path).isFile())
+        return {};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
     QByteArray bytes;
-    QString error = record.open(QIODevice::ReadOnly) ? ReadWhole(record, &bytes)
-                                                      : PlainFileError(record.errorString(), FileAccess::Read);
-    record.close();
-    const ParsedRecord parsed = error.isEmpty() ? Parse(bytes) : ParsedRecord{};
-    if (error.isEmpty() && !parsed.valid) {
-        // Copies appear only whole: this one is no copy of ours.
-        DropCopy(copy);
-        return r;
-    }
-    if (error.isEmpty() && parsed.path != QFileInfo(path).absoluteFilePath())
-        return r; // another file's, by a clash of names
-
-    if (error.isEmpty()) {
-        QFile file(path);
-        if (!file.exists()) {
-            const SaveOutcome written = SaveAtomically(path, parsed.old);
-            error = written.ok ? QString() : written.errorString;
-        } else if (!file.open(Overwriting())) {
-            error = PlainFileError(file.errorString());
-        } else {
-            QByteArray now;
-            error = ReadWhole(file, &now);
-            if (error.isEmpty() && Digest(now) == parsed.freshDigest) {
-                DropCopy(copy); // the write finished: nothing to undo
-                return r;
-            }
-            if (error.isEmpty())
-                error = WriteOver(file, parsed.old);
-        }
-    }
-    if (!error.isEmpty()) {
+    if (!ReadWhole(file, &bytes).isEmpty() || !ParseRecord(bytes).present)
+        return {};
+    file.close();
+    RestoreOutcome r;
+    if (!file.open(Overwriting())) {
         r.failed = true;
-        r.errorString = error;
-        r.copyPath = copy;
+        r.errorString = PlainFileError(file.errorString());
         return r;
     }
-    DropCopy(copy);
-    r.restored = true;
-    return r;
+    QByteArray old;
+    return Undo(file, bytes, &old);
+}
+
+QByteArray BytesBeforeUnfinishedWrite(const QByteArray &bytes)
+{
+    const Record r = ParseRecord(bytes);
+    if (!r.present)
+        return bytes;
+    return r.complete ? r.old : bytes.left(r.oldSize);
 }

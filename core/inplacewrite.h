@@ -1,12 +1,13 @@
 #pragma once
-// Writing a file over its own bytes, for a folder that takes no new files (or
-// a file whose lock must stay on it), in the way of a rollback journal: the
-// file's old bytes first go whole and synced into a rollback copy in the
-// user's own data folder, named after the file's full path; then the file is
-// overwritten from its start (never truncated first), synced, cut to its new
-// length and synced again; the rollback copy goes last. A failure midway
-// writes the old bytes back; a write cut short by a kill or a power cut is
-// undone at the next start by RestoreInterruptedWrite().
+// Writing a file over its own bytes, for a folder that takes no new files or
+// a file whose lock must stay on it, in the way of a rollback journal kept in
+// the file itself: before the file's start is touched, its old bytes (and
+// the new ones) go whole and synced past its end, behind a record of their
+// lengths and checksum. Then the start is overwritten (never emptied first)
+// and synced, and cutting the file to its new length ends the write and
+// drops the record in one step. Whoever opens the file next, under whatever
+// name, finds an unfinished write there: a failure midway or the next start
+// after a kill or a power cut puts the old bytes back.
 
 #include <QByteArray>
 #include <QString>
@@ -14,22 +15,19 @@
 #include "core/atomicsave.h"
 
 // The existing file at path gets bytes, or keeps its old bytes and the
-// failure is told.
+// failure is told. An unfinished write found there is undone first.
 SaveOutcome WriteInPlace(const QString &path, const QByteArray &bytes);
 
 struct RestoreOutcome {
     bool restored = false; // the file's bytes from before an unfinished write were put back
-    bool failed = false;   // a rollback copy is left that could not be put back
+    bool failed = false;   // an unfinished write is left that could not be undone
     QString errorString;   // why, when failed
-    QString copyPath;      // the rollback copy, when failed
 };
 
-// Looks for a rollback copy left for the file at path. When the write it
-// guarded did not finish, the old bytes are put back; when it did, the copy
-// only goes. Only the program that holds the file's lock may call it.
+// Undoes an unfinished in-place write of the file at path, if there is one.
+// Only the program that holds the file's lock may call it.
 RestoreOutcome RestoreInterruptedWrite(const QString &path);
 
-// Where the rollback copies live (the user's data folder for the program).
-QString RollbackFolder();
-// The rollback copy for the file at path.
-QString RollbackCopyPath(const QString &path);
+// What a reader takes the file's bytes to be: while an in-place write is
+// unfinished, the bytes the file held before it; otherwise the bytes as they are.
+QByteArray BytesBeforeUnfinishedWrite(const QByteArray &bytes);

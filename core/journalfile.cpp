@@ -4,18 +4,36 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QRegularExpression>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "core/disksync.h"
 #include "core/inplacewrite.h"
 
 namespace {
 
+// What stands at the journal's place. Unknown: the system could not tell
+// (an I/O error, no right to look), and *error says why.
+enum class Kind { None, File, Other, Unknown };
+
+Kind KindOf(const QString &path, QString *error = nullptr)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(path.toStdU16String()), ec);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return Kind::None;
+    if (ec) {
+        if (error)
+            *error = PlainFileError(qt_error_string(ec.value()), FileAccess::Read);
+        return Kind::Unknown;
+    }
+    return status.type() == std::filesystem::file_type::regular ? Kind::File : Kind::Other;
+}
+
 // Something other than a file in the journal's place: a directory, a pipe
 // (whose opening would wait for a writer for ever), a device.
-bool NotAFile(const QFileInfo &info) { return info.exists() && !info.isFile(); }
+bool NotAFile(const QString &path) { return KindOf(path) == Kind::Other; }
 
 QString NotAFileText(const QString &path, const QString &what)
 {
@@ -67,7 +85,7 @@ JournalSaveResult SaveBytes(const QByteArray &bytes, const QString &path, const 
 {
     JournalSaveResult r;
     const QFileInfo info(path);
-    const bool notAFile = NotAFile(info);
+    const bool notAFile = NotAFile(path);
     if (bytes.isEmpty() && notAFile) {
         r.ok = true;
         return r;
@@ -92,7 +110,7 @@ QByteArray OnDisk(const QString &path)
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return {};
-    return file.read(JournalFileLimit);
+    return BytesBeforeUnfinishedWrite(file.read(JournalFileLimit));
 }
 
 } // namespace
@@ -100,11 +118,19 @@ QByteArray OnDisk(const QString &path)
 JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
                               const JournalReaderFactory &openReader)
 {
-    const QFileInfo info(path);
-    if (!info.exists())
+    QString unknown;
+    switch (KindOf(path, &unknown)) {
+    case Kind::None:
         return ParseJournal({}, table);
-    if (NotAFile(info))
+    case Kind::Other:
         return LoadFailed(table, NotAFileText(path, QStringLiteral("из него не прочитан")));
+    case Kind::Unknown:
+        return LoadFailed(table, QStringLiteral("Файл журнала %1 не удалось найти на диске: %2.")
+                                     .arg(QuotedFileName(path), unknown));
+    case Kind::File:
+        break;
+    }
+    const QFileInfo info(path);
     if (info.size() > JournalFileLimit)
         return TooLarge(table, path, info.size());
 
@@ -123,6 +149,7 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
         if (n < 0) {
             const QString error = device->errorString();
             // The complete lines before the error still count; a cut line does not.
+            bytes = BytesBeforeUnfinishedWrite(bytes);
             bytes.truncate(bytes.lastIndexOf('\n') + 1);
             JournalLoadResult r = ParseJournal(bytes, table);
             r.failed = true;
@@ -133,7 +160,8 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
             break;
         bytes.append(chunk.constData(), n);
     }
-    return ParseJournal(bytes, table);
+    // A reader during another program's in-place write sees the journal before it.
+    return ParseJournal(BytesBeforeUnfinishedWrite(bytes), table);
 }
 
 JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,
@@ -177,6 +205,7 @@ bool JournalFile::lock()
 
 void JournalFile::tidyUp()
 {
+    m_startNotice.clear();
     const RestoreOutcome restored = RestoreInterruptedWrite(realPath());
     if (restored.restored)
         m_startNotice = QStringLiteral("Работа программы с журналом %1 была прервана во время записи: последнее "
@@ -184,25 +213,14 @@ void JournalFile::tidyUp()
                                        "состояние до этого изменения.")
                             .arg(QuotedFileName(m_path));
     if (restored.failed) {
-        // Written over, the file would lose what the copy still holds.
+        // Written over, the file would lose what its record still holds.
         m_readOnly = true;
         m_startNotice = QStringLiteral("Работа программы с журналом %1 была прервана во время записи, и "
-                                       "прежнее содержимое файла не удалось вернуть: %2. Оно сохранено в "
-                                       "файле %3. Пока он есть, журнал здесь можно только просматривать.")
-                            .arg(QuotedFileName(m_path), restored.errorString,
-                                 QDir::toNativeSeparators(restored.copyPath));
+                                       "прежнее содержимое файла не удалось вернуть: %2. Оно хранится в конце "
+                                       "файла %3, и программа показывает журнал таким, каким он был до той "
+                                       "записи. Пока это так, журнал здесь можно только просматривать.")
+                            .arg(QuotedFileName(m_path), restored.errorString, QuotedFilePath(realPath()));
         m_readOnlyReason = m_startNotice;
-    }
-
-    // A kill between the temporary file's naming and its rename leaves it.
-    const QFileInfo real(realPath());
-    const QRegularExpression ours(QStringLiteral("^%1\\.[A-Za-z]{6}$")
-                                      .arg(QRegularExpression::escape(real.fileName())));
-    const QDir folder = real.absoluteDir();
-    for (const QFileInfo &left : folder.entryInfoList({real.fileName() + QStringLiteral(".??????")},
-                                                      QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!left.isSymLink() && ours.match(left.fileName()).hasMatch())
-            QFile::remove(left.filePath());
     }
 }
 
@@ -250,11 +268,34 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
         return r;
     }
     const QString &path = realPath();
+    // Nothing could be locked at the start (no room or no right for a lock
+    // file, no journal yet): now, before anything is written, or nothing is.
+    if (m_lockTried && m_lock.state() == JournalLock::State::Free) {
+        JournalSaveResult r;
+        if (!lock()) {
+            r.errorString = m_readOnlyReason;
+            return r;
+        }
+        // Still nothing to lock: no lock file can be made, and the journal is
+        // missing or may not be written. Nor can the save then make or write
+        // it; it is tried all the same, to give the system's own reason.
+        // Another program may have written it while this one held nothing.
+        if (m_lock.held() && OnDisk(path) != m_written) {
+            m_lock.release();
+            m_readOnly = true;
+            m_readOnlyReason = QStringLiteral("Журнал %1 записала другая программа, пока эта не могла его "
+                                              "заблокировать. Чтобы не затереть её записи, здесь журнал можно "
+                                              "только просматривать: запустите программу снова.")
+                                   .arg(QuotedFileName(m_path));
+            r.errorString = m_readOnlyReason;
+            return r;
+        }
+    }
     QString backupPath;
     QString backupMessage;
     const QFileInfo info(path);
     // What is not a file is never replaced: the save below fails and leaves it.
-    if (m_backupPending && (info.exists() || info.isSymLink()) && !NotAFile(info)) {
+    if (m_backupPending && (info.exists() || info.isSymLink()) && !NotAFile(path)) {
         QString error;
         backupPath = KeepBackup(path, &error);
         if (backupPath.isEmpty()) {

@@ -67,10 +67,12 @@ QString RealJournalPath(const QString &path);
 // The journal's real path is found once, at the first lock, load or save:
 // every write, its temporary file and its folder's sync happen there.
 //
-// The load first puts back the file's bytes from before a write that a kill
-// or a power cut interrupted (startNotice() then tells the user), and removes
-// temporary files of an interrupted save of this program's own pattern
-// ("vrelok.base.XXXXXX"), when this run holds the lock.
+// The load first undoes an in-place write that a kill or a power cut
+// interrupted (startNotice() then tells the user), when this run holds the
+// lock; a reader meanwhile sees the journal as it was before that write.
+// Nothing else beside the journal is ever removed: a save's temporary file
+// is one the system names for no one where it can (Linux), and a user's
+// files of like names are the user's.
 //
 // It remembers how the load went: when the load failed or could not take
 // every line, the first save keeps the previous file under a backup name

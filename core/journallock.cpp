@@ -1,120 +1,106 @@
 #include "core/journallock.h"
 
-#include <QCoreApplication>
-#include <QFile>
+#include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QLockFile>
+#include <QThread>
 
 #include "core/fileerror.h"
 
 namespace {
 
-QtMessageHandler PreviousHandler = nullptr;
+// A program that found no room for a lock file holds the journal itself;
+// one that is only trying to (it lets go at once when it finds the lock
+// file held) is given this long to let go.
+constexpr int JournalHolderPatienceMs = 200;
 
-void DropLostLockNotice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+bool JournalHeldElsewhere(const QString &path)
 {
-    if (type == QtWarningMsg && message.startsWith(QLatin1String("Could not remove our own lock file")))
-        return;
-    PreviousHandler(type, context, message);
-}
-
-enum class Holder { Running, Gone, Unknown };
-
-// Whether the program that wrote the lock file still runs. A file that
-// names no process (empty, garbage, a folder, a dangling link) was left by
-// none that runs: QLockFile writes its process id as it makes the file.
-Holder HolderOf(const QLockFile &lock, const QString &lockPath)
-{
-    qint64 pid = 0;
-    QString host;
-    QString app;
-    if (!lock.getLockInfo(&pid, &host, &app))
-        return Holder::Unknown;
-    if (host != LockHostName())
-        return Holder::Running; // another machine's: nothing here can tell
-    // Our own id in a lock file nothing holds: an earlier program had the
-    // same id and is gone. Windows gives ids out again soon, and Wine gives
-    // the first program of a session the same id every time.
-    if (pid == QCoreApplication::applicationPid())
-        return LockFileHeld(lockPath) ? Holder::Running : Holder::Gone;
-    return ProcessRunning(pid, app) ? Holder::Running : Holder::Gone;
+    if (!FileLockHeld(path))
+        return false;
+    QDeadlineTimer patience(JournalHolderPatienceMs);
+    while (!patience.hasExpired()) {
+        QThread::msleep(2);
+        if (!FileLockHeld(path))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
-JournalLock::JournalLock() = default;
-
-JournalLock::~JournalLock()
+JournalLock::State JournalLock::take(const QString &path)
 {
-    // A lock file that went with a deleted folder cannot be removed, and
-    // QLockFile says so on the console; nothing is left to clean up then.
-    if (m_file && m_file->isLocked() && !QFileInfo::exists(m_filePath)) {
-        PreviousHandler = qInstallMessageHandler(DropLostLockNotice);
-        m_file.reset();
-        qInstallMessageHandler(PreviousHandler);
-    }
-}
-
-JournalLock::State JournalLock::take(const QString &path) { return takeOnce(path, true); }
-
-JournalLock::State JournalLock::takeOnce(const QString &path, bool again)
-{
-    m_filePath = path + QStringLiteral(".lock");
-    // Only a lock whose process is gone is stale: a running program may
-    // keep its journal for days.
-    auto tryFile = [this] {
-        m_file = std::make_unique<QLockFile>(m_filePath);
-        m_file->setStaleLockTime(0);
-        return m_file->tryLock(0);
-    };
-    if (tryFile()) {
-        // A program that found no room for a lock file holds the journal itself.
-        if (QFileInfo(path).isFile() && m_onJournal.take(path) == FileLock::Outcome::Busy) {
-            m_file.reset();
-            m_problem = JournalBusyText(path);
-            return m_state = State::Busy;
+    m_lockPath = path + QStringLiteral(".lock");
+    m_problem.clear();
+    m_file.release();
+    m_onJournal.release();
+    switch (m_file.take(m_lockPath, FileLock::Create::IfMissing, path)) {
+    case FileLock::Outcome::Taken:
+        if (JournalHeldElsewhere(path)) {
+            m_file.release();
+            return m_state = busy(path);
         }
         return m_state = State::Held;
+    case FileLock::Outcome::Busy:
+        return m_state = busy(path);
+    case FileLock::Outcome::Failed:
+        return m_state = blocked(path);
+    case FileLock::Outcome::Missing:
+        break;
     }
-    if (m_file->error() != QLockFile::LockFailedError) {
-        // No lock file can be made here at all.
-        m_file.reset();
-        return m_state = lockJournalItself(path, {});
-    }
-    const Holder holder = HolderOf(*m_file, m_filePath);
-    if (holder == Holder::Running) {
-        m_file.reset();
-        m_problem = JournalBusyText(path);
-        return m_state = State::Busy;
-    }
-    // Nobody holds it. QLockFile removes such a file itself when it can: what
-    // is left may be another user's in a shared folder, or something other
-    // than a lock file. Removed, it is taken again once.
-    m_file.reset();
-    QFile stale(m_filePath);
-    if (again && stale.remove())
-        return takeOnce(path, false);
-    return m_state = lockJournalItself(path, PlainFileError(stale.errorString()));
+    return m_state = lockJournalItself(path);
 }
 
-JournalLock::State JournalLock::lockJournalItself(const QString &path, const QString &whyNoLockFile)
+void JournalLock::release()
+{
+    m_file.release();
+    m_onJournal.release();
+    m_state = State::Busy;
+}
+
+JournalLock::State JournalLock::lockJournalItself(const QString &path)
 {
     switch (m_onJournal.take(path)) {
     case FileLock::Outcome::Taken:
-        return State::JournalOnly;
+        break;
     case FileLock::Outcome::Busy:
-        m_problem = JournalBusyText(path);
-        return State::Busy;
+        return busy(path);
+    case FileLock::Outcome::Missing:
+    case FileLock::Outcome::Failed:
+        // Nothing here to lock: nothing may be written until there is.
+        return State::Free;
+    }
+    // A program that made the lock file meanwhile holds the journal.
+    switch (m_file.take(m_lockPath)) {
+    case FileLock::Outcome::Missing:
+        return State::JournalOnly;
+    case FileLock::Outcome::Taken:
+        m_onJournal.release();
+        return State::Held;
+    case FileLock::Outcome::Busy:
+        m_onJournal.release();
+        return busy(path);
     case FileLock::Outcome::Failed:
         break;
     }
-    if (whyNoLockFile.isEmpty())
-        return State::Free; // no lock anywhere: nobody else can take one either
-    m_problem =
-        QStringLiteral("Файл блокировки %1 остался от программы, которая уже не работает, и его не удалось "
-                       "удалить: %2. Пока он есть, журнал %3 здесь можно только просматривать. Удалите "
-                       "этот файл и запустите программу снова.")
-            .arg(QuotedFileName(m_filePath), whyNoLockFile, QuotedFileName(path));
+    m_onJournal.release();
+    return blocked(path);
+}
+
+JournalLock::State JournalLock::busy(const QString &path)
+{
+    m_problem = JournalBusyText(path);
+    return State::Busy;
+}
+
+JournalLock::State JournalLock::blocked(const QString &path)
+{
+    m_problem = QStringLiteral("Файл блокировки %1 нельзя открыть для записи: %2. Пока это так, журнал %3 "
+                               "здесь можно только просматривать. Файл блокировки нужен программе, чтобы "
+                               "журнал не записывали две программы сразу: дайте право записи в него "
+                               "(или удалите его, если программа больше нигде не открыта) и запустите "
+                               "программу снова.")
+                    .arg(QuotedFilePath(m_lockPath), PlainFileError(m_file.errorString()), QuotedFileName(path));
     return State::Blocked;
 }
 

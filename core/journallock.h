@@ -1,39 +1,35 @@
 #pragma once
-// The lock that keeps two programs from writing one journal. Every program on
-// the journal finds it, whatever its user, free space or temporary folder:
-// a lock file beside the journal ("vrelok.base.lock") and an exclusive lock
-// on the journal file itself. Where the folder takes no lock file (no right
-// to write there, a full disk, a stale lock file that cannot be removed),
-// the lock on the journal alone holds it, and the journal is then written in
-// place so that the lock stays on it.
+// The lock that keeps two programs from writing one journal. It is a lock
+// the system holds for the program and drops when the program ends, however
+// it ends, so no lock is ever stale and nothing is taken over on a guess.
+//
+// It is taken on "vrelok.base.lock" beside the journal, a file made once
+// and never removed (its contents mean nothing). Where no lock file can be
+// made (no right to write the folder, a full disk), it is taken on the
+// journal itself, and such a journal is then always written in place, so
+// that the lock stays on the file written. A lock file that is there but
+// cannot be opened (another user's, a folder, a link) makes the journal
+// read-only with the system's reason: it is never removed.
 
 #include <QString>
-
-#include <memory>
 
 #include "core/filelock.h"
 #include "core/journalformat.h"
 
-class QLockFile;
-
 class JournalLock {
 public:
     enum class State {
-        Free,        // not taken yet, or no lock could be had and nobody holds one
-        Held,        // the lock file (and the journal, where it exists)
+        Free,        // nothing could be locked yet: to be tried again before a write
+        Held,        // the lock file
         JournalOnly, // the journal file alone: it must be written in place
         Busy,        // another running program holds the journal
-        Blocked,     // a lock file nobody holds is in the way and cannot be removed
+        Blocked,     // a lock file that cannot be used is in the way
     };
 
-    JournalLock();
-    ~JournalLock();
-    JournalLock(const JournalLock &) = delete;
-    JournalLock &operator=(const JournalLock &) = delete;
-
-    // path is the journal's real path. A lock left by a process that is gone
-    // is taken over, whoever's it was.
+    // path is the journal's real path.
     State take(const QString &path);
+    // Lets go of whatever is held; the journal is read-only (Busy) from then on.
+    void release();
     State state() const { return m_state; }
     bool held() const { return m_state == State::Held || m_state == State::JournalOnly; }
     bool readOnly() const { return m_state == State::Busy || m_state == State::Blocked; }
@@ -41,11 +37,12 @@ public:
     const QString &problem() const { return m_problem; }
 
 private:
-    State takeOnce(const QString &path, bool again);
-    State lockJournalItself(const QString &path, const QString &whyNoLockFile);
+    State lockJournalItself(const QString &path);
+    State busy(const QString &path);
+    State blocked(const QString &path);
 
-    std::unique_ptr<QLockFile> m_file;
-    QString m_filePath;
+    QString m_lockPath;
+    FileLock m_file;
     FileLock m_onJournal;
     State m_state = State::Free;
     QString m_problem;

@@ -46,7 +46,7 @@ void TForm1::startFollowing()
             FollowJournal();
     });
     m_lockPoll->start();
-    // The folder sees the file replaced and the holder's lock file go.
+    // The folder sees the file replaced; the poll sees the holder's lock go.
     m_watcher = new QFileSystemWatcher(this);
     const QFileInfo journal(m_journalFile.path());
     m_watcher->addPath(journal.absolutePath());
@@ -77,9 +77,14 @@ void TForm1::FollowJournal()
     m_followDelay->stop();
     updateCaption();
     updateCommands();
-    dialogs().Message(JoinLines({QStringLiteral("Журнал %1 освободился: другая программа его закрыла.")
-                                     .arg(QuotedFileName(m_journalFile.path())),
-                                 QStringLiteral("Теперь платежи сохраняются в него.")}));
+    // A holder killed in the middle of a write left it to be put right here.
+    QStringList said{QStringLiteral("Журнал %1 освободился: другая программа его закрыла.")
+                         .arg(QuotedFileName(m_journalFile.path()))};
+    if (!m_journalFile.startNotice().isEmpty())
+        said << m_journalFile.startNotice();
+    said << (m_journalFile.readOnly() ? m_journalFile.readOnlyReason()
+                                      : QStringLiteral("Теперь платежи сохраняются в него."));
+    dialogs().Message(said.join(u'\r'));
     if (r.failed)
         dialogs().Error(r.errorString);
 }

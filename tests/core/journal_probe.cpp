@@ -3,9 +3,13 @@
 // run it as an unprivileged user, where file permissions apply, as a second
 // program on the same journal, under strace and killed.
 //   journal_probe PATH DATE [hold]
-// With "hold" it keeps the journal, after "held" on its own line, until its
-// standard input closes. What comes before the save is printed before it
-// starts ("saving" last), so that a trace shows where the save begins.
+// DATE "-" empties the journal instead of adding an entry. With "hold" it
+// keeps the journal, after "held" on its own line, until its standard input
+// closes; each line "save" on it saves again and reports again. What comes
+// before the save is printed before it starts ("saving" last), so that a
+// trace shows where the save begins. With PD4SB_PROBE_START naming a fifo, it
+// waits after its "pid=" line until the fifo is opened for writing: the tests
+// start many probes at one instant that way.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,16 +20,40 @@
 
 #include "core/journalfile.h"
 
+namespace {
+
+void Save(JournalFile &file, const JournalTable &table, QTextStream &out)
+{
+    out << "saving\n";
+    out.flush();
+    const JournalSaveResult save = file.save(table);
+    out << "saveOk=" << int(save.ok) << '\n'
+        << "saveError=" << save.errorString << '\n'
+        << "unconfirmed=" << int(save.unconfirmed) << '\n'
+        << "backup=" << save.backupPath << '\n'
+        << "inMemory=" << EntryCount(table) << '\n'
+        << "unwritten=" << int(file.unwritten(table)) << '\n';
+    out.flush(); // before the lock goes, which a trace may fail too
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     if (argc != 3 && argc != 4)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
+    const QString date = QString::fromLocal8Bit(argv[2]);
     auto table = std::make_unique<JournalTable>();
     QTextStream out(stdout);
 
     out << "pid=" << QCoreApplication::applicationPid() << '\n';
     out.flush();
+    if (const QByteArray start = qgetenv("PD4SB_PROBE_START"); !start.isEmpty()) {
+        QFile barrier(QString::fromLocal8Bit(start));
+        if (!barrier.open(QIODevice::ReadOnly))
+            return 4;
+    }
     JournalFile file(path);
     out << "readOnly=" << int(!file.lock()) << '\n' << "readOnlyReason=" << file.readOnlyReason() << '\n';
     const JournalLoadResult load = file.load(*table);
@@ -34,27 +62,28 @@ int main(int argc, char **argv)
         << "loadError=" << load.errorString << '\n'
         << "loaded=" << load.entriesLoaded << '\n';
 
-    const auto slot = FirstFreeSlot(*table);
-    if (!slot)
-        return 3;
-    (*table)[std::size_t(*slot)].s[0] = QString::fromLocal8Bit(argv[2]);
+    if (date == QLatin1String("-")) {
+        for (JournalEntry &e : *table)
+            e.s[0] = FreeMarker;
+    } else {
+        const auto slot = FirstFreeSlot(*table);
+        if (!slot)
+            return 3;
+        (*table)[std::size_t(*slot)].s[0] = date;
+    }
 
-    out << "saving\n";
-    out.flush();
-    const JournalSaveResult save = file.save(*table);
-    out << "saveOk=" << int(save.ok) << '\n'
-        << "saveError=" << save.errorString << '\n'
-        << "unconfirmed=" << int(save.unconfirmed) << '\n'
-        << "backup=" << save.backupPath << '\n'
-        << "inMemory=" << EntryCount(*table) << '\n'
-        << "unwritten=" << int(file.unwritten(*table)) << '\n';
-    out.flush(); // before the lock goes, which a trace may fail too
+    Save(file, *table, out);
     if (argc == 4) {
         out << "held\n";
         out.flush();
-        QFile in;
-        if (in.open(stdin, QIODevice::ReadOnly))
-            in.readAll();
+        char line[64];
+        while (std::fgets(line, sizeof line, stdin)) {
+            if (QByteArray(line).trimmed() == "save") {
+                Save(file, *table, out);
+                out << "held\n";
+                out.flush();
+            }
+        }
     }
     return 0;
 }

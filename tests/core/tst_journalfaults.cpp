@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +64,7 @@ struct Scene {
     }
     ~Scene() { ChangeMode(folder, 0755); }
 
-    // Back to OldJournal alone, and no rollback copy.
+    // Back to OldJournal alone.
     void reset()
     {
         ChangeMode(folder, 0777);
@@ -72,9 +73,7 @@ struct Scene {
         QVERIFY(WriteAll(path, OldJournal));
         ChangeMode(path, 0666);
         ChangeMode(folder, folderMode);
-        QDir(RollbackFolder()).removeRecursively();
     }
-    QStringList rollbackCopies() const { return Listing(RollbackFolder()); }
 };
 
 // The next start, as the program makes it: lock, then load (which puts back
@@ -101,10 +100,11 @@ QString CallName(const QString &line)
     return call.match(line).captured(1);
 }
 
-// Calls that only touch memory, time or signals: no fault of theirs is a file fault.
+// Calls that only touch memory, time or signals, or (lseek) a number in the
+// kernel that no disk ever fails: no fault of theirs is a file fault.
 bool NotAFileCall(const QString &name)
 {
-    static const QStringList names{u"mmap"_s,          u"munmap"_s,       u"mprotect"_s,      u"brk"_s,
+    static const QStringList names{u"lseek"_s, u"mmap"_s,          u"munmap"_s,       u"mprotect"_s,      u"brk"_s,
                                    u"madvise"_s,       u"mremap"_s,       u"futex"_s,         u"getrandom"_s,
                                    u"rt_sigaction"_s,  u"rt_sigprocmask"_s, u"clock_gettime"_s, u"gettid"_s,
                                    u"getpid"_s,        u"sched_yield"_s,  u"clock_nanosleep"_s};
@@ -119,30 +119,38 @@ class TestJournalFaults : public QObject {
 private Q_SLOTS:
     void faultInEveryCallOfASave_data();
     void faultInEveryCallOfASave();
-    void killedInsideAnInPlaceWrite();
+    void killedAtEveryStepOfAnInPlaceWrite_data();
+    void killedAtEveryStepOfAnInPlaceWrite();
     void oneLockForEveryUser_data();
     void oneLockForEveryUser();
-    void staleLockOfAnotherUser_data();
-    void staleLockOfAnotherUser();
+    void lockFileLeftBehind_data();
+    void lockFileLeftBehind();
 };
 
 void TestJournalFaults::faultInEveryCallOfASave_data()
 {
     QTest::addColumn<bool>("inPlace");
-    QTest::newRow("a folder that takes a new file") << false;
-    QTest::newRow("a folder closed to new files: in place") << true;
+    QTest::addColumn<bool>("emptied"); // the save deletes every entry
+    QTest::newRow("a folder that takes a new file") << false << false;
+    QTest::newRow("a folder closed to new files: in place") << true << false;
+    QTest::newRow("every entry deleted: the file removed") << false << true;
+    QTest::newRow("every entry deleted in a closed folder: emptied in place") << true << true;
 }
 
 void TestJournalFaults::faultInEveryCallOfASave()
 {
     QFETCH(bool, inPlace);
+    QFETCH(bool, emptied);
     const QString strace = Strace();
     if (strace.isEmpty())
         QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
     Scene s(inPlace);
     if (!s.whyNot.isEmpty())
         QSKIP(qPrintable(s.whyNot));
-    const QStringList args = QStringList{s.path} + ProbeArgs;
+    const QStringList args = emptied ? QStringList{s.path, u"-"_s} : QStringList{s.path} + ProbeArgs;
+    // What the save is to leave: a removed file reads as unreadable.
+    const QByteArray NewJournal = !emptied ? ::NewJournal : inPlace ? QByteArray() : QByteArray("<unreadable>");
+    const int newEntries = emptied ? 0 : 4;
 
     // One traced save: its calls lie between the probe's "saving" and its report.
     const QString log = s.top.filePath(u"trace"_s);
@@ -167,7 +175,7 @@ void TestJournalFaults::faultInEveryCallOfASave()
         if (toStdout && line.contains(u"saving\\n"_s))
             inSave = true;
     }
-    QVERIFY2(calls.size() > 5, qPrintable(lines.join(u'\n')));
+    QVERIFY2(calls.size() > 2, qPrintable(lines.join(u'\n')));
     s.reset();
 
     int told = 0;
@@ -179,6 +187,10 @@ void TestJournalFaults::faultInEveryCallOfASave()
             report << it.key() + u'=' + it.value();
         const QString what = u"%1 call %2 failed: %3"_s.arg(name).arg(number).arg(report.join(u"; "_s));
         const QByteArray now = ReadAll(s.path);
+        // A disk that did not confirm the data or the name is no success.
+        // (Qt's own fdatasync at a commit follows the save's fsync and adds nothing.)
+        if (name == u"fsync"_s)
+            QVERIFY2(out.value(u"saveOk"_s) != u"1"_s, qPrintable(what));
         if (out.value(u"saveOk"_s) == u"1"_s) {
             QVERIFY2(now == NewJournal && out.value(u"unwritten"_s) == u"0"_s, qPrintable(what));
         } else if (out.value(u"unconfirmed"_s) == u"1"_s) {
@@ -200,66 +212,106 @@ void TestJournalFaults::faultInEveryCallOfASave()
         QVERIFY2(after == OldJournal || after == NewJournal, qPrintable(what));
         if (out.value(u"saveOk"_s) == u"1"_s)
             QVERIFY2(after == NewJournal, qPrintable(what));
-        QCOMPARE(entries, after == NewJournal ? 4 : 3);
-        QVERIFY2(s.rollbackCopies().isEmpty(), qPrintable(what));
+        QCOMPARE(entries, after == NewJournal ? newEntries : 3);
         QStringList left = Listing(s.folder);
-        left.removeAll(JournalFileName + u".lock"_s); // its removal at the end may be what failed
-        QVERIFY2(left == QStringList{JournalFileName}, qPrintable(what + u"; left: "_s + left.join(u' ')));
+        left.removeAll(JournalFileName + u".lock"_s);
+        const QStringList journal = after == "<unreadable>" ? QStringList{} : QStringList{JournalFileName};
+        QVERIFY2(left == journal, qPrintable(what + u"; left: "_s + left.join(u' ')));
         s.reset();
     }
     qInfo("%lld calls failed one at a time, %d failed saves told", qlonglong(calls.size()), told);
 }
 
-void TestJournalFaults::killedInsideAnInPlaceWrite()
+void TestJournalFaults::killedAtEveryStepOfAnInPlaceWrite_data()
 {
+    QTest::addColumn<bool>("emptied"); // the write makes the journal shorter, down to nothing
+    QTest::addColumn<QString>("road");  // how the next start reaches the journal
+    for (const bool emptied : {false, true})
+        for (const char *road : {"another user", "a bind mount", "a linked folder"})
+            QTest::addRow("%s, next start by %s", emptied ? "emptied" : "grown", road) << emptied
+                                                                                      << QString::fromLatin1(road);
+}
+
+// The probe, an unprivileged user in a folder closed to it, writes in
+// place; it is killed before each call of that write that touches the file
+// in turn. The next start, by root or by another road to the same file,
+// finds one journal whole, and the first user's next start finds nothing
+// left to undo.
+void TestJournalFaults::killedAtEveryStepOfAnInPlaceWrite()
+{
+    QFETCH(bool, emptied);
+    QFETCH(QString, road);
     const QString strace = Strace();
     if (strace.isEmpty())
         QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
+    if (geteuid() != 0)
+        QSKIP("another user and a bind mount need root");
     Scene s(true);
     if (!s.whyNot.isEmpty())
         QSKIP(qPrintable(s.whyNot));
-    // Each write, sync and cut of the journal itself takes a few milliseconds
-    // more, so that the kills land inside the write.
-    constexpr int DelayUs = 2000;
-    const QStringList wrapper{strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, s.path, u"-e"_s,
-                              u"trace=write,fsync,ftruncate"_s, u"-e"_s,
-                              u"inject=write,fsync,ftruncate:delay_enter=%1:delay_exit=%1"_s.arg(DelayUs)};
-    const QStringList args = QStringList{s.path} + ProbeArgs;
-
-    const quint32 seed = QRandomGenerator::system()->generate();
-    QRandomGenerator random(seed);
-    int killed = 0;
-    int undone = 0;
-    for (int round = 0; round < 100; ++round) {
-        QProcess p;
-        s.probe->start(p, args, wrapper);
-        QByteArray said;
-        while (!said.contains("saving\n") && p.waitForReadyRead(60000))
-            said += p.readAllStandardOutput();
-        const qint64 pid = QRegularExpression(u"pid=(\\d+)"_s).match(QString::fromLatin1(said)).captured(1).toLongLong();
-        QVERIFY2(pid > 0 && said.contains("readOnly=0"), said.constData());
-        QThread::usleep(static_cast<unsigned long>(random.bounded(10 * DelayUs)));
-        if (::kill(pid_t(pid), SIGKILL) == 0)
-            ++killed;
-        QVERIFY(p.waitForFinished(60000));
-
-        const QByteArray now = ReadAll(s.path);
-        QVERIFY2(!now.isEmpty(), qPrintable(u"seed %1, round %2: the journal is empty"_s.arg(seed).arg(round)));
-        int entries = 0;
-        const QString notice = StartAgain(s.path, &entries);
-        const QByteArray after = ReadAll(s.path);
-        QVERIFY2(after == OldJournal || after == NewJournal,
-                 qPrintable(u"seed %1, round %2: %3 bytes after the next start"_s.arg(seed).arg(round).arg(after.size())));
-        QCOMPARE(entries, after == NewJournal ? 4 : 3);
-        if (!notice.isEmpty()) {
-            QCOMPARE(after, OldJournal); // what was put back is told
-            ++undone;
-        }
-        QVERIFY(s.rollbackCopies().isEmpty());
-        s.reset();
+    const QStringList args = emptied ? QStringList{s.path, u"-"_s} : QStringList{s.path} + ProbeArgs;
+    const QByteArray fresh = emptied ? QByteArray() : NewJournal;
+    QString other = s.path;
+    const QString mountPoint = s.top.filePath(u"mounted"_s);
+    auto unmount = qScopeGuard([&] {
+        if (road == u"a bind mount"_s)
+            QProcess::execute(u"umount"_s, {mountPoint});
+    });
+    if (road == u"a bind mount"_s) {
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (QProcess::execute(u"mount"_s, {u"--bind"_s, s.folder, mountPoint}) != 0)
+            QSKIP("cannot bind-mount a folder here");
+        other = mountPoint + u"/"_s + JournalFileName;
+    } else if (road == u"a linked folder"_s) {
+        QVERIFY(QFile::link(s.folder, s.top.filePath(u"linked"_s)));
+        other = s.top.filePath(u"linked/"_s) + JournalFileName;
     }
-    qInfo("seed %u: %d of 100 probes killed, %d interrupted writes put back at the next start", seed, killed,
-          undone);
+
+    // The calls of one write on the journal, in order.
+    const QStringList traced{strace, u"-f"_s, u"-qq"_s, u"-P"_s, s.path, u"-e"_s,
+                             u"trace=write,pwrite64,fsync,fdatasync,ftruncate"_s};
+    const QString log = s.top.filePath(u"trace"_s);
+    auto out = s.probe->run(args, traced + QStringList{u"-o"_s, log});
+    QCOMPARE(out.value(u"saveOk"_s), u"1"_s);
+    QCOMPARE(ReadAll(s.path), fresh);
+    QList<std::pair<QString, int>> calls;
+    QHash<QString, int> seen;
+    for (const QString &line : QString::fromLocal8Bit(ReadAll(log)).split(u'\n')) {
+        if (const QString name = CallName(line); !name.isEmpty())
+            calls.append({name, ++seen[name]});
+    }
+    QVERIFY2(calls.size() >= 4, qPrintable(QString::fromLocal8Bit(ReadAll(log))));
+
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        s.reset();
+        const auto &[name, number] = calls[i];
+        const QString what = u"killed before %1 call %2"_s.arg(name).arg(number);
+        QProcess p;
+        s.probe->start(p, args, traced + QStringList{u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                                     u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(number)});
+        QVERIFY(p.waitForFinished(60000));
+        QVERIFY2(!p.readAllStandardOutput().contains("saveOk="), qPrintable(what));
+
+        // Before the cut that ends it, the write is undone; a reader meanwhile sees the old journal.
+        const bool cutDone = calls.mid(0, i).contains(std::pair{u"ftruncate"_s, seen[u"ftruncate"_s]});
+        auto seenByReader = std::make_unique<JournalTable>();
+        QCOMPARE(LoadJournal(other, *seenByReader).entriesLoaded, cutDone ? (emptied ? 0 : 4) : 3);
+
+        int entries = 0;
+        const QString notice = StartAgain(other, &entries);
+        const QByteArray after = ReadAll(s.path);
+        QVERIFY2(after == (cutDone ? fresh : OldJournal), qPrintable(what));
+        QCOMPARE(entries, cutDone ? (emptied ? 0 : 4) : 3);
+        // Killed once the record was begun and before the cut: put back, and told.
+        QVERIFY2(notice.isEmpty() == (i == 0 || cutDone), qPrintable(what + u": "_s + notice));
+
+        // The first user, back, finds nothing to undo and saves on what is there.
+        out = s.probe->run(QStringList{s.path, u"05.05.2024"_s});
+        QVERIFY2(out.value(u"startNotice"_s).isEmpty(), qPrintable(what + u": "_s + out.value(u"startNotice"_s)));
+        QCOMPARE(out.value(u"saveOk"_s), u"1"_s);
+        QCOMPARE(ReadAll(s.path), after + "05.05.2024||||||||||||||||||\r\n");
+    }
+    qInfo("%lld calls, a kill before each", qlonglong(calls.size()));
 }
 
 void TestJournalFaults::oneLockForEveryUser_data()
@@ -322,20 +374,30 @@ void TestJournalFaults::oneLockForEveryUser()
     QCOMPARE(ReadAll(s.path), afterFirst);
 }
 
-void TestJournalFaults::staleLockOfAnotherUser_data()
+void TestJournalFaults::lockFileLeftBehind_data()
 {
     QTest::addColumn<QString>("lock");
+    QTest::addColumn<bool>("usable"); // the user may open it for writing
     QTest::addColumn<bool>("journalThere");
     for (const bool there : {true, false}) {
         const char *journal = there ? "" : ", no journal yet";
-        for (const char *kind : {"its program gone", "empty", "garbage", "a directory", "a dangling link"})
-            QTest::addRow("%s%s", kind, journal) << QString::fromLatin1(kind) << there;
+        for (const char *kind : {"an earlier version's, its program gone", "empty", "garbage"}) {
+            QTest::addRow("%s, open to all%s", kind, journal) << QString::fromLatin1(kind) << true << there;
+            QTest::addRow("%s, another user's, mode 0600%s", kind, journal) << QString::fromLatin1(kind) << false
+                                                                            << there;
+        }
+        for (const char *kind : {"a directory", "a dangling link"})
+            QTest::addRow("%s%s", kind, journal) << QString::fromLatin1(kind) << false << there;
     }
 }
 
-void TestJournalFaults::staleLockOfAnotherUser()
+// A lock file is never removed or taken over on a guess: one the user can
+// open is simply locked, whatever it holds; one the user cannot open makes
+// the journal read-only, naming the file and the system's reason.
+void TestJournalFaults::lockFileLeftBehind()
 {
     QFETCH(QString, lock);
+    QFETCH(bool, usable);
     QFETCH(bool, journalThere);
     if (geteuid() != 0)
         QSKIP("another user's lock needs root");
@@ -347,7 +409,7 @@ void TestJournalFaults::staleLockOfAnotherUser()
     if (!journalThere)
         QVERIFY(QFile::remove(s.path));
     const QString lockPath = s.path + u".lock"_s;
-    if (lock == u"its program gone"_s) {
+    if (lock.startsWith(u"an earlier version"_s)) {
         QProcess gone;
         gone.start(u"true"_s);
         QVERIFY(gone.waitForStarted());
@@ -368,21 +430,24 @@ void TestJournalFaults::staleLockOfAnotherUser()
     } else {
         QVERIFY(QFile::link(s.folder + u"/nowhere"_s, lockPath));
     }
+    if (QFileInfo(lockPath).isFile())
+        ChangeMode(lockPath, usable ? 0666 : 0600);
+    const QByteArray before = ReadAll(lockPath);
 
     const auto out = s.probe->run(QStringList{s.path} + ProbeArgs);
     QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
-    QVERIFY(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()); // the user cannot remove it
-    if (journalThere) {
-        // Nobody to wait for: the lock on the journal itself holds it.
+    QVERIFY(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink());
+    QCOMPARE(ReadAll(lockPath), before);
+    if (usable) {
         QCOMPARE(out.value(u"readOnly"_s), u"0"_s);
         QCOMPARE(out.value(u"saveOk"_s), u"1"_s);
-        QCOMPARE(ReadAll(s.path), NewJournal);
+        QCOMPARE(ReadAll(s.path), journalThere ? NewJournal : "01.02.2024||||||||||||||||||\r\n");
     } else {
-        // Nothing to lock instead: the lock file is named as the cause.
         QCOMPARE(out.value(u"readOnly"_s), u"1"_s);
-        QVERIFY2(out.value(u"readOnlyReason"_s).contains(QuotedFileName(lockPath)),
-                 qPrintable(out.value(u"readOnlyReason"_s)));
-        QVERIFY(!QFile::exists(s.path));
+        const QString why = out.value(u"readOnlyReason"_s);
+        QVERIFY2(why.contains(QDir::toNativeSeparators(lockPath)) && why.contains(u'('), qPrintable(why));
+        QCOMPARE(out.value(u"saveOk"_s), u"0"_s);
+        QCOMPARE(ReadAll(s.path), journalThere ? OldJournal : QByteArray("<unreadable>"));
     }
 }
 

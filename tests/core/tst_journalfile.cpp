@@ -1,4 +1,5 @@
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,6 +52,12 @@ QStringList EntriesOf(const JournalTable &t)
 std::unique_ptr<JournalTable> NewTable() { return std::make_unique<JournalTable>(); }
 
 // Fills slots 0..n-1 with distinct Cyrillic entries.
+QStringList Sorted(QStringList names)
+{
+    names.sort();
+    return names;
+}
+
 void Fill(JournalTable &t, int n)
 {
     MarkAllFree(t);
@@ -168,7 +175,8 @@ private Q_SLOTS:
     void fullDisk();
     void unwrittenUntilAWholeWrite();
     void lastDeleteChecked();
-    void leftoverTemporaryFilesGo();
+    void usersFilesStay_data();
+    void usersFilesStay();
     void saveSyncsTheFolder_data();
     void saveSyncsTheFolder();
     void oneWriter();
@@ -743,7 +751,7 @@ void TestJournalFile::unreadableFileIsNeverMoved()
              qPrintable(out[u"saveError"_s]));
     QCOMPARE(out[u"backup"_s], QString());
     QCOMPARE(out[u"inMemory"_s], QStringLiteral("1"));
-    QCOMPARE(Listing(sub), QStringList{JournalFileName});
+    QCOMPARE(Listing(sub), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(ReadAll(path), old);
 }
@@ -776,7 +784,7 @@ void TestJournalFile::pipeInTheFilesPlace()
     struct stat st {};
     QCOMPARE(stat(QFile::encodeName(path).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
-    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName});
+    QCOMPARE(Listing(dir.path()), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
 
     // An emptied journal leaves it too.
     auto t = NewTable();
@@ -1054,38 +1062,40 @@ void TestJournalFile::lastDeleteChecked()
     QVERIFY(!QFile::exists(path));
 }
 
-void TestJournalFile::leftoverTemporaryFilesGo()
+void TestJournalFile::usersFilesStay_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("old"); // older than any save, as a forgotten file is
+    for (const char *name : {".backup", ".before", ".kopiya", ".Oldest", ".old", ".2024", ".bak", ".bak.10",
+                             ".aBcDeF", ".abc123", ".aBcDeFg", ".lock.old", "~", ".pd4sb"})
+        for (const bool old : {false, true})
+            QTest::addRow("vrelok.base%s%s", name, old ? ", a year old" : "") << JournalFileName + QLatin1String(name) << old;
+}
+
+// The program removes nothing beside the journal: a file of a like name is
+// the user's, whatever its name, age or size.
+void TestJournalFile::usersFilesStay()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, old);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(JournalFileName);
     QVERIFY(WriteAll(path, "01.01.2024|a|||||||||||||||||\r\n"));
-    // A kill between the naming of a save's temporary file and its rename
-    // leaves one; a user's own files of like names stay.
-    const QStringList ours{JournalFileName + u".aBcDeF"_s};
-    const QStringList theirs{JournalFileName + u".bak"_s, JournalFileName + u".bak.10"_s,
-                             JournalFileName + u".abc123"_s, JournalFileName + u".aBcDeFg"_s};
-    for (const QString &name : ours + theirs)
-        QVERIFY(WriteAll(dir.filePath(name), "x"));
-    QVERIFY(QFile::link(dir.filePath(u"elsewhere"_s), dir.filePath(JournalFileName + u".XyZxYz"_s)));
-
-    auto t = NewTable();
-    {
-        // Another program holds the journal: its temporary file is its own.
-        QLockFile other(path + u".lock"_s);
-        QVERIFY(other.tryLock(0));
-        JournalFile second(path);
-        QVERIFY(!second.lock());
-        second.load(*t);
-        for (const QString &name : ours)
-            QVERIFY(QFile::exists(dir.filePath(name)));
+    QVERIFY(WriteAll(dir.filePath(name), "x"));
+    if (old) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addYears(-1), QFileDevice::FileModificationTime));
     }
+    auto t = NewTable();
     JournalFile file(path);
     QVERIFY(file.lock());
     QVERIFY(!file.load(*t).failed);
-    QStringList left = theirs + QStringList{JournalFileName, JournalFileName + u".XyZxYz"_s, JournalFileName + u".lock"_s};
-    left.sort();
-    QCOMPARE(Listing(dir.path()), left);
+    (*t)[1].s[0] = u"02.01.2024"_s;
+    QVERIFY(file.save(*t).ok);
+    QCOMPARE(Listing(dir.path()), Sorted({JournalFileName, JournalFileName + u".lock"_s, name}));
+    QCOMPARE(ReadAll(dir.filePath(name)), QByteArray("x"));
 }
 
 void TestJournalFile::saveSyncsTheFolder_data()
@@ -1211,7 +1221,8 @@ void TestJournalFile::oneWriter()
         QVERIFY(third.save(*t).ok);
         QCOMPARE(ReadAll(path), first + "02.01.2024||||||||||||||||||\r\n");
     }
-    QCOMPARE(Listing(dir.path()), QStringList{JournalFileName}); // the lock goes with its program
+    // The lock went with its program; its file stays for the next one.
+    QCOMPARE(Listing(dir.path()), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestJournalFile)

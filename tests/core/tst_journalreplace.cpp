@@ -29,7 +29,7 @@ class TestJournalReplace : public QObject {
 private Q_SLOTS:
     void sameBytesEverywhere();
     void refusedReplaceKeepsTheOldFile();
-    void lockLeftUnderOurOwnId();
+    void lockFileLeftBehind();
 };
 
 // three.base and two.base were written by iconv from UTF-8, not by this
@@ -103,9 +103,9 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
     QVERIFY(!file.unwritten(*table));
 }
 
-// Wine gives the first program of a session the same process id every time,
-// and Windows soon gives a gone program's id to another.
-void TestJournalReplace::lockLeftUnderOurOwnId()
+// A lock file is never removed: one left by an earlier program, whatever
+// it says, is simply locked again; only a lock held now keeps a second out.
+void TestJournalReplace::lockFileLeftBehind()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -113,7 +113,7 @@ void TestJournalReplace::lockLeftUnderOurOwnId()
     const QString lockPath = path + QStringLiteral(".lock");
     QVERIFY(WriteAll(path, Fixture(QStringLiteral("three.base"))));
 
-    // A lock file as this process writes one, left behind as after a crash.
+    // A lock file as an earlier version wrote one, naming this very process.
     QByteArray left;
     {
         QLockFile earlier(lockPath);
@@ -131,6 +131,7 @@ void TestJournalReplace::lockLeftUnderOurOwnId()
     JournalFile second(path);
     QVERIFY(!second.lock());
     QVERIFY(second.readOnly());
+    QVERIFY(QFile::exists(lockPath));
 }
 
 QTEST_GUILESS_MAIN(TestJournalReplace)

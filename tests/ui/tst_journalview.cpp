@@ -7,7 +7,6 @@
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
@@ -20,6 +19,7 @@
 #include "core/formats.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "core/journallock.h"
 #include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
@@ -828,8 +828,8 @@ void TestJournalView::realBoxesOnFailedClose()
 void TestJournalView::journalHeldByAnotherWindow()
 {
     const QByteArray file = line(u"01.02.2026"_s, u"A"_s);
-    QLockFile other(m_dir.filePath(JournalFileName + u".lock"_s));
-    QVERIFY(other.tryLock(0));
+    JournalLock other; // another program's, as the system sees it
+    QCOMPARE(other.take(m_dir.filePath(JournalFileName)), JournalLock::State::Held);
     start(file, true);
     QCOMPARE(m_dlg->messages, QStringList{JournalBusyText()});
     QCOMPARE(EntryCount(Journal), 1); // it shows the journal all the same
