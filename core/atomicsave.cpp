@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <filesystem>
+
 #include "core/disksync.h"
 #include "core/fileerror.h"
 #include "core/inplacewrite.h"
@@ -22,6 +24,14 @@ bool FolderGone(const QString &path)
     if (info.isRelative() && QDir::currentPath().isEmpty())
         return true;
     return !QFileInfo(info.absolutePath()).isDir();
+}
+
+// A shared folder where only a file's owner may replace or remove it.
+bool StickyFolder(const QString &folder)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(std::filesystem::path(folder.toStdU16String()), ec);
+    return !ec && (status.permissions() & std::filesystem::perms::sticky_bit) != std::filesystem::perms::none;
 }
 
 // The temporary file goes; the file it was to replace stays as it was.
@@ -94,7 +104,7 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     if (!file->commit()) {
         const QFileInfo info(path);
         if (inPlaceInstead)
-            *inPlaceInstead = info.isFile() && info.isWritable();
+            *inPlaceInstead = info.isFile() && info.isWritable() && StickyFolder(info.absolutePath());
         return SaveFailed(PlainFileError(file->errorString()));
     }
     return Durable(path);

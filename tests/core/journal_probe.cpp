@@ -8,8 +8,8 @@
 // closes; each line "save" on it saves again and reports again. What comes
 // before the save is printed before it starts ("saving" last), so that a
 // trace shows where the save begins. With PD4SB_PROBE_START naming a fifo, it
-// waits after its "pid=" line until the fifo is opened for writing: the tests
-// start many probes at one instant that way.
+// waits after its "pid=" line for a byte from the fifo: the tests let many
+// probes go at one instant that way.
 
 #include <QCoreApplication>
 #include <QFile>
@@ -50,8 +50,10 @@ int main(int argc, char **argv)
     out << "pid=" << QCoreApplication::applicationPid() << '\n';
     out.flush();
     if (const QByteArray start = qgetenv("PD4SB_PROBE_START"); !start.isEmpty()) {
+        // One byte each: a probe that comes late finds its byte waiting.
         QFile barrier(QString::fromLocal8Bit(start));
-        if (!barrier.open(QIODevice::ReadOnly))
+        char go = 0;
+        if (!barrier.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || barrier.read(&go, 1) != 1)
             return 4;
     }
     JournalFile file(path);

@@ -56,6 +56,8 @@ public:
     const QString &whyNot() const { return m_whyNot; }
     bool asRoot() const { return !m_setpriv.isEmpty(); }
     const QString &dataFolder() const { return m_data; }
+    // The copy of the probe that every user may run.
+    const QString &program() const { return m_probe; }
 
     // The command line that runs the probe with args; unprivileged, unless
     // privileged is set (root then stays root: a second user).

@@ -121,6 +121,7 @@ private Q_SLOTS:
     void faultInEveryCallOfASave();
     void killedAtEveryStepOfAnInPlaceWrite_data();
     void killedAtEveryStepOfAnInPlaceWrite();
+    void retryAfterAFailedUndo();
     void oneLockForEveryUser_data();
     void oneLockForEveryUser();
     void lockFileLeftBehind_data();
@@ -312,6 +313,43 @@ void TestJournalFaults::killedAtEveryStepOfAnInPlaceWrite()
         QCOMPARE(ReadAll(s.path), after + "05.05.2024||||||||||||||||||\r\n");
     }
     qInfo("%lld calls, a kill before each", qlonglong(calls.size()));
+}
+
+// The write of the journal's start fails, and so does the undo: the old
+// bytes stay only in the record past the end. A reader meanwhile sees the old
+// journal; the retry puts them back before anything else and then writes.
+void TestJournalFaults::retryAfterAFailedUndo()
+{
+    const QString strace = Strace();
+    if (strace.isEmpty())
+        QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
+    Scene s(true);
+    if (!s.whyNot.isEmpty())
+        QSKIP(qPrintable(s.whyNot));
+    // The journal's writes: the record's trailer, its bytes, the start, the undo.
+    QProcess p;
+    s.probe->start(p, QStringList{s.path} + ProbeArgs + QStringList{u"hold"_s},
+                   {strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, s.path, u"-e"_s, u"trace=write"_s,
+                    u"-e"_s, u"inject=write:error=EIO:when=3..4"_s});
+    auto stop = qScopeGuard([&] {
+        p.kill();
+        p.waitForFinished();
+    });
+    QByteArray said;
+    while (!said.contains("held\n") && p.waitForReadyRead(60000))
+        said += p.readAllStandardOutput();
+    QVERIFY2(said.contains("saveOk=0\n") && said.contains("при следующем запуске"), said.constData());
+    QVERIFY(ReadAll(s.path) != OldJournal);
+    auto seen = std::make_unique<JournalTable>();
+    QCOMPARE(LoadJournal(s.path, *seen).entriesLoaded, 3);
+    QCOMPARE(SerializeJournal(*seen), OldJournal);
+
+    said.clear();
+    p.write("save\n");
+    while (!said.contains("held\n") && p.waitForReadyRead(60000))
+        said += p.readAllStandardOutput();
+    QVERIFY2(said.contains("saveOk=1\n"), said.constData());
+    QCOMPARE(ReadAll(s.path), NewJournal);
 }
 
 void TestJournalFaults::oneLockForEveryUser_data()
