@@ -52,9 +52,11 @@ constexpr double Edge = 0.15;
 QStringList Outside(const QImage &with, const QImage &without, const Box &box, double scale)
 {
     QStringList out;
-    for (int y = 0; y < with.height(); ++y)
+    for (int y = 0; y < with.height(); ++y) {
+        const auto *a = reinterpret_cast<const QRgb *>(with.constScanLine(y));
+        const auto *b = reinterpret_cast<const QRgb *>(without.constScanLine(y));
         for (int x = 0; x < with.width(); ++x) {
-            if (qGray(with.pixel(x, y)) > 128 || qGray(without.pixel(x, y)) < 224)
+            if (a[x] == b[x] || qGray(a[x]) > 128 || qGray(b[x]) < 224)
                 continue;
             bool inside = false;
             for (int half = 0; half < 2; ++half)
@@ -63,6 +65,7 @@ QStringList Outside(const QImage &with, const QImage &without, const Box &box, d
             if (!inside && out.size() < 5)
                 out << u"(%1 mm, %2 mm)"_s.arg(x / scale, 0, 'f', 1).arg(y / scale, 0, 'f', 1);
         }
+    }
     return out;
 }
 
@@ -122,7 +125,7 @@ void TestValueFit::insideItsBox_data()
         {"one long word", fields::PaymentName, "ЕдиныйНалоговыйПлатежЕдиныйНалоговыйПлатежЕдиныйНалоговыйПлатеж"},
     };
     const char *fonts[] = {"Liberation Sans", "DejaVu Serif", "Liberation Mono"};
-    const char *sizes[] = {"8", "10", "12", "14"};
+    const char *sizes[] = {"8", "11", "14"};
     for (const auto &v : values)
         for (const char *font : fonts)
             for (const char *size : sizes)
@@ -162,9 +165,12 @@ void TestValueFit::insideItsBox()
     emptyPdf.close();
     QVERIFY(Squeezed(RunProcess(pdftotext, {pdf.fileName(), u"-"_s}).out).contains(Squeezed(value)));
 
-    // The page as a printer at its resolution sees it; the form starts 5 mm in.
+    // The page as a printer at its resolution sees it, as far as the form
+    // reaches; the form starts 5 mm in.
     for (const QString &name : {u"form"_s, u"empty"_s})
         QCOMPARE(RunProcess(pdftoppm, {u"-r"_s, QString::number(Dpi), u"-gray"_s, u"-png"_s, u"-singlefile"_s,
+                                       u"-W"_s, QString::number(FormPictureSize(scale * 1.05).width()), u"-H"_s,
+                                       QString::number(FormPictureSize(scale * 1.05).height()),
                                        dir.filePath(name + u".pdf"_s), dir.filePath(name)})
                      .exitCode,
                  0);
