@@ -22,6 +22,7 @@
 #include "core/formats.h"
 #include "core/journalfile.h"
 #include "core/qrpayload.h"
+#include "core/recipientrules.h"
 #include "core/session.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
@@ -292,6 +293,10 @@ struct Options {
         QStringLiteral("Print the likely typos in the payment details; exit status 3 when there are any.")};
     const QCommandLineOption qr{QStringLiteral("qr"),
                                 QStringLiteral("Draw the payment QR code in both halves.")};
+    const QCommandLineOption enp{
+        QStringLiteral("enp"),
+        QStringLiteral("Print the single tax payment's current recipient details as a --values file "
+                       "(the payer's rows, the amount and the date empty) and write nothing else.")};
     const QCommandLineOption qrText{
         QStringLiteral("qr-text"),
         QStringLiteral("Print the payment QR code's text (UTF-8) instead of writing OUTPUT.")};
@@ -304,6 +309,7 @@ struct RunOptions {
     int dpi = 600;
     bool check = false;
     bool qrText = false;
+    bool enp = false;
     std::optional<QString> journal;
     std::optional<QString> entry; // a whole number in the journal's range
     std::optional<QString> entries;
@@ -318,7 +324,7 @@ RunOptions ReadOptions(QGuiApplication &app)
     parser.setApplicationDescription(Description());
     parser.addHelpOption();
     parser.addOptions(
-        {o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check, o.qr, o.qrText});
+        {o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check, o.qr, o.qrText, o.enp});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
@@ -328,6 +334,9 @@ RunOptions ReadOptions(QGuiApplication &app)
     };
 
     RunOptions run;
+    run.enp = parser.isSet(o.enp);
+    if (run.enp)
+        return run;
     run.check = parser.isSet(o.check);
     run.qrText = parser.isSet(o.qrText);
     const QStringList outputs = parser.positionalArguments();
@@ -434,9 +443,19 @@ int WriteOutput(const RunOptions &run, const QList<Page> &pages)
     return problems ? ProblemsFound : 0;
 }
 
+// The values file a script starts a single tax payment from.
+int PrintEnpDetails()
+{
+    for (const QString &v : EnpDetails(QDate::currentDate()))
+        std::fprintf(stdout, "%s\n", qUtf8Printable(v));
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int Run(QGuiApplication &app)
 {
     const RunOptions run = ReadOptions(app);
+    if (run.enp)
+        return PrintEnpDetails();
     return WriteOutput(run, BuildPages(run));
 }
 

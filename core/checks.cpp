@@ -11,6 +11,7 @@
 #include "core/amount.h"
 #include "core/characters.h"
 #include "core/qrpayload.h"
+#include "core/recipientrules.h"
 
 namespace {
 
@@ -171,6 +172,15 @@ bool HasDateShape(const QString &text, const QString &pattern)
 // The form's label asks for this whatever the system writes.
 const QString LabelDatePattern = QStringLiteral("dd.MM.yyyy");
 
+// The payment's date as either pattern reads it; invalid when neither does.
+QDate PaymentDate(const QString &date, const QString &pattern)
+{
+    for (const QString &p : {LabelDatePattern, pattern})
+        if (const QDate d = QLocale::c().toDate(date, p); d.isValid())
+            return d;
+    return {};
+}
+
 QString DateReason(const QString &date, const QString &pattern)
 {
     QStringList patterns{LabelDatePattern};
@@ -202,7 +212,7 @@ QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &valu
                                   const QString &datePattern, bool qrCode)
 {
     const auto value = [&](int row) -> const QString & { return values[size_t(row)]; };
-    QList<DetailProblem> problems;
+    std::array<QString, fields::Count> reasons;
     for (int row = 0; row < fields::Count; ++row) {
         const QString &v = value(row);
         // Only the status is wanted whatever; an empty field is no typo.
@@ -246,8 +256,20 @@ QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &valu
         }
         if (reason.isEmpty() && qrCode)
             reason = QrCutReason(v, row);
-        if (!reason.isEmpty())
-            problems.append({row, reason});
+        reasons[size_t(row)] = reason;
     }
+    // A recipient's fixed details say more than their shape: a value they
+    // accept is right, and one they do not is wrong whatever its shape. A
+    // payment with no date that reads is judged by today's rules.
+    QDate date = PaymentDate(value(fields::Date), datePattern);
+    if (!date.isValid())
+        date = QDate::currentDate();
+    for (const RuleVerdict &v : RecipientRuleVerdicts(values, date))
+        if (v.reason)
+            reasons[size_t(v.row)] = *v.reason;
+    QList<DetailProblem> problems;
+    for (int row = 0; row < fields::Count; ++row)
+        if (!reasons[size_t(row)].isEmpty())
+            problems.append({row, reasons[size_t(row)]});
     return problems;
 }

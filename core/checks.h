@@ -20,6 +20,7 @@ struct DetailProblem {
 // read in datePattern, the pattern the grid's date is written in
 // (ShortDatePattern), or in the label's дд.мм.гггг. With qrCode, a value
 // longer than the payment QR code carries is a problem too, when it has no
-// other.
+// other. A payment to a recipient whose details are fixed (the single tax
+// payment) is held to them as they were on its date.
 QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &values,
                                   const QString &datePattern, bool qrCode = false);

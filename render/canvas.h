@@ -27,10 +27,15 @@ public:
     virtual void SetFontColor(const QColor &c) = 0;
     virtual void SetFontHeight(int h) = 0;
     virtual void SetFontStyle(FontStyle s) = 0;
+    // Horizontal scale of the texts that follow, 1 as the font draws them;
+    // TextWidth measures at it.
+    virtual void SetTextStretch(double factor) = 0;
 
     virtual void TextOut(int x, int y, const QString &text) = 0;
     virtual int TextWidth(const QString &text) = 0;
     virtual int TextHeight(const QString &text) = 0;
+    // From the top of the text's cell down to the top of its ink.
+    virtual int TextInkTop(const QString &text) = 0;
 
     virtual void MoveTo(int x, int y) = 0;
     virtual void LineTo(int x, int y) = 0;

@@ -117,13 +117,13 @@ const PrintedLabel PrintedLabels[] = {
 constexpr double LabelRise = 2.86;
 constexpr double StatusHeadingY = 7;
 
-struct ValueBox {
+struct ValueRow {
     int row;
     int band;
     float x1, x2;
 };
 // Rows 0..14; the amount, the status and the date follow in that order.
-const ValueBox Values[] = {
+const ValueRow Values[] = {
     {fields::Recipient, 1, 50.5f, 131.3f},
     {fields::Kpp, 1, 141.1f, 175.5f},
     {fields::TaxInn, 2, 50.5f, 88.f},
@@ -299,6 +299,32 @@ void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
     }
 }
 
+// What lies above a value's box: the logo, the status heading, the
+// designation, the divider, or the line of the band above with the caption
+// that hangs under it. A value never rises past it.
+constexpr double LogoBottom = 8.5;
+constexpr double StatusHeadingX = 139;
+constexpr double LabelHeightMm = 1.4 * LabelK;
+constexpr double CaptionHeightMm = 1.4 * CaptionK;
+constexpr double DesignationBottom = 1.4 * DesignationK;
+constexpr double DividerY = 65;
+// Half the divider and a little air.
+constexpr double DividerClearance = 0.5;
+
+double RoomTop(int band, float x1, float x2, int half)
+{
+    if (band == 1) {
+        if (half == 1)
+            return DividerY + DividerClearance;
+        return x1 < StatusHeadingX ? LogoBottom : StatusHeadingY - LabelRise + LabelHeightMm;
+    }
+    const int above = band - 1;
+    for (const Caption &cap : Captions)
+        if (cap.band == above && cap.x1 < x2 && x1 < cap.x2)
+            return BandY(above, half) + CaptionHeightMm;
+    return BandY(above, half);
+}
+
 void DrawUnderlines(Canvas &c, const Sheet &s)
 {
     c.SetPenWidth(PenFactor);
@@ -373,6 +399,121 @@ void DrawCaption(Canvas &canvas, const QString &text, const QString &mode, float
         canvas.TextOut(cx, cy, text);
 }
 
+namespace {
+
+constexpr double ValueSink = 0.4; // a value's cell ends this far under its line
+constexpr double SizeStep = 0.5;
+constexpr double StretchStep = 0.005;
+
+double CellMm(double size) { return size / 2.5; }
+
+// The text at one size and stretch, its cell's bottom at bottomMm.
+void PutValue(Canvas &c, const QString &text, const ValueBox &box, double size, double stretch,
+              double bottomMm, double scale, int left, int top)
+{
+    c.SetFontHeight(CeilPx(scale * CellMm(size)));
+    c.SetTextStretch(stretch);
+    DrawCaption(c, text, QStringLiteral("h"), box.x1, box.x2, float(bottomMm - CellMm(size)), 0.f, scale, left,
+                top);
+}
+
+// The widest stretch, from `from` down, at which every text is at most
+// `width` wide.
+double StretchToFit(Canvas &c, const QStringList &texts, int width, double from)
+{
+    double f = from;
+    const auto widest = [&] {
+        c.SetTextStretch(f);
+        int w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, c.TextWidth(t));
+        return w;
+    };
+    while (f > StretchStep && widest() > width)
+        f -= StretchStep;
+    return f;
+}
+
+// The two lines that split the text at a space with the narrower wider line.
+std::optional<QStringList> TwoLines(Canvas &c, const QString &text)
+{
+    std::optional<QStringList> best;
+    int bestWidth = std::numeric_limits<int>::max();
+    for (qsizetype i = text.indexOf(u' '); i >= 0; i = text.indexOf(u' ', i + 1)) {
+        const QString a = text.left(i).trimmed();
+        const QString b = text.mid(i + 1).trimmed();
+        if (a.isEmpty() || b.isEmpty())
+            continue;
+        const int w = std::max(c.TextWidth(a), c.TextWidth(b));
+        if (w < bestWidth) {
+            bestWidth = w;
+            best = QStringList{a, b};
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void DrawValue(Canvas &canvas, const QString &text, const ValueBox &box, int n, double scale, int left, int top)
+{
+    const int height = CeilPx(scale * CellMm(n));
+    const double bottom = box.lineY + ValueSink;
+    // The line's own pixels, less one for the rounding of the text's corner.
+    const int width = int(std::floor(scale * (double(box.x2) - double(box.x1)))) - 1;
+    // The ink's top at a size may not rise past the room's.
+    const int roomTop = top + CeilPx(scale * box.roomTop);
+    const auto clears = [&](const QString &t, double size, double bottomMm) {
+        return top + CeilPx(scale * (bottomMm - CellMm(size))) + canvas.TextInkTop(t) >= roomTop;
+    };
+    if (canvas.TextWidth(text) <= width && clears(text, n, bottom)) {
+        DrawCaption(canvas, text, QStringLiteral("h"), box.x1, box.x2, float(box.lineY - (n / 2.5 - ValueSink)),
+                    0.f, scale, left, top);
+        return;
+    }
+    const auto restore = [&] {
+        canvas.SetFontHeight(height);
+        canvas.SetTextStretch(1);
+    };
+    const double floorSize = std::min<double>(n, MinValueSize);
+    // Narrower first, then smaller.
+    for (double size = n; size >= floorSize; size -= SizeStep) {
+        canvas.SetFontHeight(CeilPx(scale * CellMm(size)));
+        canvas.SetTextStretch(1);
+        const int w = canvas.TextWidth(text);
+        if (w * MinValueStretch <= width && clears(text, size, bottom)) {
+            const double f = StretchToFit(canvas, {text}, width, std::min(1.0, double(width) / w));
+            PutValue(canvas, text, box, size, f, bottom, scale, left, top);
+            restore();
+            return;
+        }
+    }
+    // Two lines of words, both cells within the room.
+    const double roomSize = (bottom - box.roomTop) / 2 * 2.5;
+    for (double size = std::min<double>(n, roomSize); size >= floorSize; size -= SizeStep) {
+        canvas.SetFontHeight(CeilPx(scale * CellMm(size)));
+        canvas.SetTextStretch(1);
+        const std::optional<QStringList> lines = TwoLines(canvas, text);
+        if (!lines)
+            break;
+        const int w = std::max(canvas.TextWidth(lines->at(0)), canvas.TextWidth(lines->at(1)));
+        if (w * MinValueStretch <= width && clears(lines->at(0), size, bottom - CellMm(size))) {
+            const double f = StretchToFit(canvas, *lines, width, std::min(1.0, double(width) / w));
+            PutValue(canvas, lines->at(0), box, size, f, bottom - CellMm(size), scale, left, top);
+            PutValue(canvas, lines->at(1), box, size, f, bottom, scale, left, top);
+            restore();
+            return;
+        }
+    }
+    // Nothing else holds it: the smallest size, as narrow as it takes.
+    canvas.SetFontHeight(CeilPx(scale * CellMm(floorSize)));
+    canvas.SetTextStretch(1);
+    const int w = std::max(1, canvas.TextWidth(text));
+    PutValue(canvas, text, box, floorSize, StretchToFit(canvas, {text}, width, double(width) / w), bottom, scale,
+             left, top);
+    restore();
+}
+
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale)
 {
     const QString mark = QStringLiteral("Tarvel");
@@ -415,32 +556,32 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
 
     // Values.
     const int n = ValueSize(input.sizeText);
-    const double d = n / 2.5 - 0.4;
     canvas.SetFontName(input.fontName);
     canvas.SetFontColor(Black);
     canvas.SetFontHeight(CeilPx(scale * (n / 2.5)));
     canvas.SetFontStyle(FontStyle::Regular);
 
     const auto value = [&](int row) { return FirstCharacters(input.values[size_t(row)], MaxTextLength); };
-    const auto put = [&](const QString &text, float x1, float x2, double topMm) {
-        DrawCaption(canvas, text, QStringLiteral("h"), x1, x2, float(topMm), 0.f, scale, left, top);
+    const auto put = [&](const QString &text, float x1, float x2, int band, int half, double lineY) {
+        DrawValue(canvas, text, {x1, x2, lineY, RoomTop(band, x1, x2, half)}, n, scale, left, top);
     };
 
     // A malformed amount leaves its boxes blank; everything else is drawn, so
     // the preview still shows the rest while the amount is being typed.
     const AmountCheck amount = SplitAmount(input.values[fields::Amount]);
-    put(value(fields::Status), 165.5f, 175.5f, 7 - d);
+    DrawValue(canvas, value(fields::Status), {165.5f, 175.5f, StatusHeadingY, DesignationBottom}, n, scale,
+              left, top);
     for (int half = 0; half < 2; ++half) {
-        for (const ValueBox &b : Values)
-            put(value(b.row), b.x1, b.x2, BandY(b.band, half) - d);
+        for (const ValueRow &b : Values)
+            put(value(b.row), b.x1, b.x2, b.band, half, BandY(b.band, half));
 
-        const double amountY = BandY(9, half) - d;
+        const double amountY = BandY(9, half);
         if (amount.parts) {
-            put(FirstCharacters(amount.parts->roubles, MaxTextLength), 61.f, 83.f, amountY);
-            put(FirstCharacters(amount.parts->kopecks, MaxTextLength), 91.5f, 98.f, amountY);
+            put(FirstCharacters(amount.parts->roubles, MaxTextLength), 61.f, 83.f, 9, half, amountY);
+            put(FirstCharacters(amount.parts->kopecks, MaxTextLength), 91.5f, 98.f, 9, half, amountY);
         }
-        put(value(fields::Status), 140.f, 155.f, amountY);
-        put(value(fields::Date), 128.f, 175.5f, BandY(10, half) - d);
+        put(value(fields::Status), 140.f, 155.f, 9, half, amountY);
+        put(value(fields::Date), 128.f, 175.5f, 10, half, BandY(10, half));
     }
 
     // The logo is read on every call, drawn or not.

@@ -23,6 +23,26 @@ int LinePx(double product);
 void DrawCaption(Canvas &canvas, const QString &text, const QString &mode, float x1, float x2, float y1,
                  float y2, double scale, int left, int top);
 
+// A value's place, in millimetres: its underline from x1 to x2 at lineY, and
+// the top it may rise to (the bottom of what is printed above it).
+struct ValueBox {
+    float x1, x2;
+    double lineY;
+    double roomTop;
+};
+
+// Draws a value standing on its underline in the value font of size n, whose
+// name is set and whose height is set for n. A value that fits is centred on
+// its line; one that does not is condensed, then drawn smaller, down to
+// MinValueSize, then, when it has words, on two lines within the room; it
+// never leaves its box. Leaves the font height and stretch as it found them.
+void DrawValue(Canvas &canvas, const QString &text, const ValueBox &box, int n, double scale, int left, int top);
+
+// The smallest size a value is drawn at (its cell 2.4 mm, about 6 pt), and
+// the narrowest it is condensed to before it goes smaller.
+inline constexpr double MinValueSize = 6;
+inline constexpr double MinValueStretch = 0.8;
+
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale);
 
 // Draws the whole filled form. Returns false when the amount is malformed:

@@ -8,6 +8,7 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -207,22 +208,35 @@ void QPainterCanvas::SetFontStyle(FontStyle s)
     }
 }
 
+void QPainterCanvas::SetTextStretch(double factor) { stretch_ = factor; }
+
 void QPainterCanvas::TextOut(int x, int y, const QString &text)
 {
     if (!hasFont() || text.isEmpty())
         return;
     const Metrics &m = fontMetrics();
     if (brushStyle_ == BrushStyle::Solid)
-        p_.fillRect(QRect(x, y, widthOf(text), m.cellHeight), brushColor_);
+        p_.fillRect(QRect(x, y, TextWidth(text), m.cellHeight), brushColor_);
     applyText();
-    p_.drawText(QPoint(x, y + m.ascent), text);
+    if (stretch_ == 1) {
+        p_.drawText(QPoint(x, y + m.ascent), text);
+        return;
+    }
+    // A transform, not a condensed face: every font can be narrowed so, and
+    // a PDF keeps the text as text.
+    p_.save();
+    p_.translate(x, y + m.ascent);
+    p_.scale(stretch_, 1);
+    p_.drawText(QPoint(0, 0), text);
+    p_.restore();
 }
 
 int QPainterCanvas::TextWidth(const QString &text)
 {
     if (!hasFont())
         return 0;
-    return widthOf(text);
+    const int w = widthOf(text);
+    return stretch_ == 1 ? w : int(std::ceil(w * stretch_));
 }
 
 int QPainterCanvas::TextHeight(const QString &)
@@ -230,6 +244,15 @@ int QPainterCanvas::TextHeight(const QString &)
     if (!hasFont())
         return 0;
     return fontMetrics().cellHeight;
+}
+
+int QPainterCanvas::TextInkTop(const QString &text)
+{
+    if (!hasFont() || text.isEmpty())
+        return 0;
+    const Metrics &m = fontMetrics();
+    // The glyphs' boxes, not the tight outline: quick enough for every key.
+    return m.ascent + QFontMetrics(m.font, p_.device()).boundingRect(text).top();
 }
 
 void QPainterCanvas::MoveTo(int x, int y) { pos_ = QPoint(x, y); }

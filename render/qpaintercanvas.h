@@ -27,10 +27,12 @@ public:
     void SetFontColor(const QColor &c) override;
     void SetFontHeight(int h) override;
     void SetFontStyle(FontStyle s) override;
+    void SetTextStretch(double factor) override;
 
     void TextOut(int x, int y, const QString &text) override;
     int TextWidth(const QString &text) override;
     int TextHeight(const QString &text) override;
+    int TextInkTop(const QString &text) override;
 
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
@@ -79,6 +81,7 @@ private:
     QColor fontColor_ = Qt::black;
     int fontHeight_ = 13;
     FontStyle fontStyle_ = FontStyle::Regular;
+    double stretch_ = 1;
     QPoint pos_;
 
     std::shared_ptr<Metrics> fontMetrics_; // none until a text needs it after a font change

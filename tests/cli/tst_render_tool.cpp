@@ -14,6 +14,7 @@
 
 #include "core/fields.h"
 #include "tests/support/process.h"
+#include "tests/support/samplepayment.h"
 #include "tests/support/qrdecode.h"
 #include "tests/support/qrpayments.h"
 #include "tests/support/smalldisk.h"
@@ -116,6 +117,7 @@ private Q_SLOTS:
     void printsOnlyItsOwnLines();
     void check_data();
     void check();
+    void enpDetails();
     void batch_data();
     void batch();
     void batchPagesAreSinglePrints();
@@ -865,3 +867,20 @@ void TestRenderTool::checkWithQrCode()
 
 QTEST_GUILESS_MAIN(TestRenderTool)
 #include "tst_render_tool.moc"
+
+// --enp prints the single tax payment's recipient as a values file that the
+// tool reads back: the payer's rows, the amount and the date left empty.
+void TestRenderTool::enpDetails()
+{
+    QTemporaryDir dir;
+    const ProcessRun r = RenderTool({u"--enp"_s}, dir.path());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.err, QString());
+    QStringList expected = AsList(SampleEnpPayment());
+    for (int row = fields::Payer; row < fields::Count; ++row)
+        expected[row].clear();
+    QCOMPARE(r.out, expected.join(u'\n') + u'\n');
+    Write(dir.filePath(u"enp.txt"_s), r.out.toUtf8());
+    const ProcessRun check = RenderTool({u"--check"_s, u"--values"_s, u"enp.txt"_s}, dir.path());
+    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s);
+}

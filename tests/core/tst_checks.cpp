@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/checks.h"
+#include "core/recipientrules.h"
 #include "tests/support/samplepayment.h"
 
 using namespace Qt::StringLiterals;
@@ -94,6 +95,9 @@ private Q_SLOTS:
     void qrCodeLimits_data();
     void qrCodeLimits();
     void innsAgreeWithStdnum();
+    void singleTaxPayment_data();
+    void singleTaxPayment();
+    void enpDetails();
 
 private:
     void checkOne(int row);
@@ -505,3 +509,79 @@ void TestChecks::innsAgreeWithStdnum()
 
 QTEST_GUILESS_MAIN(TestChecks)
 #include "tst_checks.moc"
+
+// The single tax payment's fixed details, each judged by the rules of the
+// payment's own date.
+void TestChecks::singleTaxPayment_data()
+{
+    QTest::addColumn<Values>("values");
+    QTest::addColumn<QStringList>("problems");
+    const auto enp = [](std::initializer_list<std::pair<int, QString>> changes) {
+        Values v = SampleEnpPayment();
+        for (const auto &[row, value] : changes)
+            v[size_t(row)] = value;
+        return v;
+    };
+    const QString oldKpp = u"770801001"_s;
+    QTest::newRow("today's details") << enp({}) << QStringList();
+    QTest::newRow("the old KPP after the change")
+        << enp({{fields::Kpp, oldKpp}}) << QStringList{u"1: КПП получателя ЕНП с 05.12.2025 — 770701001"_s};
+    QTest::newRow("the old KPP on the day of the change")
+        << enp({{fields::Kpp, oldKpp}, {fields::Date, u"05.12.2025"_s}})
+        << QStringList{u"1: КПП получателя ЕНП с 05.12.2025 — 770701001"_s};
+    QTest::newRow("the old KPP the day before") << enp({{fields::Kpp, oldKpp}, {fields::Date, u"04.12.2025"_s}})
+                                                << QStringList();
+    QTest::newRow("the new KPP before the change")
+        << enp({{fields::Date, u"04.12.2025"_s}})
+        << QStringList{u"1: КПП получателя ЕНП до 05.12.2025 — 770801001"_s};
+    QTest::newRow("before the single tax payment: no rules")
+        << enp({{fields::Kpp, oldKpp}, {fields::Status, u"02"_s}, {fields::Date, u"30.12.2022"_s}})
+        << QStringList();
+    QTest::newRow("a date that does not read: today's rules")
+        << enp({{fields::Kpp, oldKpp}, {fields::Date, u"скоро"_s}})
+        << QStringList{u"1: КПП получателя ЕНП с 05.12.2025 — 770701001"_s,
+                       u"17: дата: нужен формат дд.мм.гггг"_s};
+    QTest::newRow("other fixed details, each with its value")
+        << enp({{fields::Recipient, u"УФК по Тульской области"_s},
+                {fields::TaxInn, u"7707329152"_s},
+                {fields::Bik, u"017003982"_s},
+                {fields::CorrAccount, u"40102810445370000058"_s},
+                {fields::Kbk, u"18210601020031000110"_s}})
+        << QStringList{u"0: получатель ЕНП — Казначейство России (ФНС России)"_s,
+                       u"2: ИНН получателя ЕНП — 7727406020"_s, u"7: БИК для ЕНП — 017003983"_s,
+                       u"8: корр. счёт для ЕНП — 40102810445370000059"_s,
+                       u"10: КБК ЕНП — 18201061201010000510"_s};
+    QTest::newRow("status of an organisation") << enp({{fields::Status, u"01"_s}, {fields::PayerInn, u"7707083893"_s}})
+                                               << QStringList();
+    QTest::newRow("status of a tax agent")
+        << enp({{fields::Status, u"02"_s}})
+        << QStringList{u"15: статус плательщика ЕНП — 01 или 13 (физ. лицо — 13)"_s};
+    QTest::newRow("no status") << enp({{fields::Status, {}}})
+                               << QStringList{u"15: статус плательщика ЕНП — 01 или 13 (физ. лицо — 13)"_s};
+    QTest::newRow("status 13 without the payer's INN")
+        << enp({{fields::PayerInn, {}}}) << QStringList{u"13: для статуса 13 нужен ИНН плательщика"_s};
+    QTest::newRow("status 13 with a mistyped INN")
+        << enp({{fields::PayerInn, u"772812345608"_s}}) << QStringList{u"13: "_s + BadInnDigit};
+    QTest::newRow("another recipient keeps its own details")
+        << With({{fields::Kpp, oldKpp}, {fields::Date, u"15.12.2025"_s}}) << QStringList();
+}
+
+void TestChecks::singleTaxPayment()
+{
+    QFETCH(Values, values);
+    QFETCH(QStringList, problems);
+    QCOMPARE(Described(CheckPayment(values, Pattern)), problems);
+}
+
+// What «Реквизиты ЕНП» fills in: the recipient's rows of a payment dated on
+// either side of the change of the KPP, and nothing of the payer's.
+void TestChecks::enpDetails()
+{
+    Values today = SampleEnpPayment();
+    for (int row = fields::Payer; row < fields::Count; ++row)
+        today[size_t(row)].clear();
+    QCOMPARE(EnpDetails(QDate(2025, 12, 5)), today);
+    Values before = today;
+    before[fields::Kpp] = u"770801001"_s;
+    QCOMPARE(EnpDetails(QDate(2025, 12, 4)), before);
+}

@@ -512,11 +512,19 @@ void TestProc::sizeText()
     in.sizeText = size;
     const auto d = Draw(in, 0, 0, 2.5);
     QVERIFY(d->result);
-    const auto recipient = d->canvas.texts(QStringLiteral("v0"));
-    QCOMPARE(recipient.size(), 2);
-    QCOMPARE(recipient[0].fontHeight, height);
+    // The values' font is set for the size read; a size larger than a box's
+    // room draws that value smaller (see valuesKeepToTheirBoxes).
+    const qsizetype font = d->canvas.indexOf(QStringLiteral("SetFontName"), ValueFont);
+    QVERIFY(font >= 0);
+    QCOMPARE(d->canvas.calls.value(font + 2).op, QStringLiteral("SetFontHeight"));
+    QCOMPARE(d->canvas.calls.value(font + 2).fontHeight, height);
     // The drop follows the size used: the cell ends 0.4 mm (1 pixel) under the line.
-    QCOMPARE(recipient[0].at().y(), CeilPx(2.5 * double(float(11.3 - (height / 2.5 - 0.4)))));
+    const auto date = d->canvas.texts(QStringLiteral("01.02.2010"));
+    QCOMPARE(date.size(), 2);
+    if (height <= 10) {
+        QCOMPARE(date[0].fontHeight, height);
+        QCOMPARE(date[0].at().y(), CeilPx(2.5 * double(float(60.5 - (height / 2.5 - 0.4)))));
+    }
     QCOMPARE(d->canvas.ops(QStringLiteral("LineTo")).size(), 43);
 }
 

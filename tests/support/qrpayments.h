@@ -13,6 +13,7 @@
 #include <array>
 
 #include "core/fields.h"
+#include "tests/support/samplepayment.h"
 
 using PaymentValues = std::array<QString, fields::Count>;
 Q_DECLARE_METATYPE(PaymentValues)
@@ -141,36 +142,21 @@ inline QList<QrPayment> QrPayments()
         list.append({"a missing required field", v, {}, {}});
     }
 
-    list.append({"the single tax payment",
-                 {
-                     QStringLiteral("Казначейство России (ФНС России)"),
-                     QStringLiteral("770801001"),
-                     QStringLiteral("7727406020"),
-                     QStringLiteral("ФНС России"),
-                     QStringLiteral("0"),
-                     QStringLiteral("03100643000000018500"),
-                     QStringLiteral("ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"),
-                     QStringLiteral("017003983"),
-                     QStringLiteral("40102810445370000059"),
-                     QStringLiteral("Единый налоговый платёж"),
-                     QStringLiteral("18201061201010000510"),
-                     QStringLiteral("Иванов Иван Иванович"),
-                     QStringLiteral("г. Москва, ул. Профсоюзная, д. 12, кв. 34"),
-                     QStringLiteral("772812345609"),
-                     QString(),
-                     QStringLiteral("13"),
-                     QStringLiteral("12345,67"),
-                     QStringLiteral("14.12.2026"),
-                 },
-                 utf8(QStringLiteral("ST00012|Name=Казначейство России (ФНС России)|"
-                                     "PersonalAcc=03100643000000018500|"
-                                     "BankName=ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской|BIC=017003983|"
-                                     "CorrespAcc=40102810445370000059|PayeeINN=7727406020|KPP=770801001|"
-                                     "CBC=18201061201010000510|OKTMO=0|Purpose=Единый налоговый платёж|"
-                                     "LastName=Иванов|FirstName=Иван|MiddleName=Иванович|"
-                                     "PayerAddress=г. Москва, ул. Профсоюзная, д. 12, кв. 34|"
-                                     "PayerINN=772812345609|DrawerStatus=13|Sum=1234567")),
-                 {}});
+    {
+        Values v = SampleEnpPayment();
+        v[fields::Date] = QStringLiteral("14.12.2026");
+        list.append({"the single tax payment",
+                     v,
+                     utf8(QStringLiteral("ST00012|Name=Казначейство России (ФНС России)|"
+                                         "PersonalAcc=03100643000000018500|"
+                                         "BankName=ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской|BIC=017003983|"
+                                         "CorrespAcc=40102810445370000059|PayeeINN=7727406020|KPP=770701001|"
+                                         "CBC=18201061201010000510|OKTMO=0|Purpose=Единый налоговый платеж|"
+                                         "LastName=Иванов|FirstName=Иван|MiddleName=Иванович|"
+                                         "PayerAddress=г. Москва, ул. Профсоюзная, д. 12, кв. 34|"
+                                         "PayerINN=772812345609|DrawerStatus=13|Sum=1234567")),
+                     {}});
+    }
 
     list.append({"the README sample",
                  {

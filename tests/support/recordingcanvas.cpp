@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRect>
 
+#include <cmath>
+
 namespace {
 
 QList<int> CornersAndSize(const QRect &r, const QImage &picture)
@@ -76,6 +78,12 @@ void RecordingCanvas::SetFontStyle(FontStyle s)
     log(QStringLiteral("SetFontStyle"), {int(s)});
 }
 
+void RecordingCanvas::SetTextStretch(double factor)
+{
+    state_.stretch = factor;
+    log(QStringLiteral("SetTextStretch"), {int(std::lround(factor * 1000))});
+}
+
 void RecordingCanvas::TextOut(int x, int y, const QString &text)
 {
     log(QStringLiteral("TextOut"), {x, y}, text);
@@ -84,13 +92,19 @@ void RecordingCanvas::TextOut(int x, int y, const QString &text)
 int RecordingCanvas::TextWidth(const QString &text)
 {
     log(QStringLiteral("TextWidth"), {}, text);
-    return int(text.size()) * state_.fontHeight / 2;
+    return int(double(int(text.size()) * state_.fontHeight / 2) * state_.stretch);
 }
 
 int RecordingCanvas::TextHeight(const QString &text)
 {
     log(QStringLiteral("TextHeight"), {}, text);
     return state_.fontHeight;
+}
+
+int RecordingCanvas::TextInkTop(const QString &text)
+{
+    log(QStringLiteral("TextInkTop"), {}, text);
+    return state_.fontHeight / 4;
 }
 
 void RecordingCanvas::MoveTo(int x, int y)

@@ -26,6 +26,7 @@ struct CanvasCall {
     QColor fontColor;
     int fontHeight = 0;
     FontStyle fontStyle = FontStyle::Regular;
+    double stretch = 1;
 
     QPoint at() const { return {ints.value(0), ints.value(1)}; }
 };
@@ -35,7 +36,7 @@ struct CanvasCall {
 //   Rectangle x1, y1, x2, y2; StretchDraw x1, y1, x2, y2 with the
 //   far corner just outside (x + width, y + height), StretchDraw then the
 //   picture's width and height; DrawBlocks the same, the picture kept in
-//   `picture`; FillPath the colour, the path kept in `path`; setters their value (colours as 0xAARRGGBB,
+//   `picture`; FillPath the colour, the path kept in `path`; setters their value (a stretch in thousandths, colours as 0xAARRGGBB,
 //   enums as int).
 class RecordingCanvas : public Canvas {
 public:
@@ -51,10 +52,13 @@ public:
     void SetFontColor(const QColor &c) override;
     void SetFontHeight(int h) override;
     void SetFontStyle(FontStyle s) override;
+    void SetTextStretch(double factor) override;
 
     void TextOut(int x, int y, const QString &text) override;
     int TextWidth(const QString &text) override;
     int TextHeight(const QString &text) override;
+    // A quarter of the cell: about where a font's capitals start.
+    int TextInkTop(const QString &text) override;
 
     void MoveTo(int x, int y) override;
     void LineTo(int x, int y) override;
