@@ -21,6 +21,11 @@ AmountCheck SplitAmount(const QString &amount)
             return result;
         }
     }
+    if (comma >= 0 && amount.size() - comma - 1 > 2) {
+        result.ok = false;
+        result.extraDigits = true;
+        return result;
+    }
     // Kept as text: an amount of any length splits without overflow.
     QString roubles = comma >= 0 ? amount.left(comma) : amount;
     QString kopecks = comma >= 0 ? amount.mid(comma + 1) : QString();

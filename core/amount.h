@@ -13,8 +13,11 @@ struct AmountParts {
     QString kopecks;
 };
 // Empty amount: an empty optional inside ok; malformed: ok == false.
+// More than two digits after the comma is malformed too: "12,345" has no
+// kopecks to print, and "12,000" may have been meant as twelve thousand.
 struct AmountCheck {
     bool ok = true;
+    bool extraDigits = false; // malformed only by the digits after the comma
     std::optional<AmountParts> parts; // none for an empty amount
 };
 AmountCheck SplitAmount(const QString &amount);

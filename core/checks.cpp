@@ -128,10 +128,10 @@ QString StatusReason(const QString &status)
 QString AmountReason(const QString &amount)
 {
     const AmountCheck check = SplitAmount(amount);
+    if (check.extraDigits)
+        return AmountMessage + QStringLiteral(": больше двух цифр после запятой");
     if (!check.ok)
         return AmountMessage;
-    if (check.parts && check.parts->kopecks.size() > 2)
-        return QStringLiteral("больше двух цифр копеек");
     const bool zero = check.parts && check.parts->roubles == u"0" && check.parts->kopecks == u"00";
     return zero ? QStringLiteral("сумма должна быть больше нуля") : QString();
 }

@@ -32,8 +32,9 @@ constexpr int RequiredRows[] = {fields::Recipient, fields::Account, fields::Bank
                                 fields::CorrAccount};
 constexpr const char *RequiredKeys[] = {"Name", "PersonalAcc", "BankName", "BIC", "CorrespAcc"};
 
-// The amount in kopecks, digits only: "1234,5" is 123450, "100" is 10000.
-// None for a malformed amount or one that cannot be paid as written.
+// The amount in kopecks, digits only: "1234,5" is 123450, "100" is 10000;
+// empty for an empty or zero amount, which the code leaves to the payer.
+// None for a malformed amount or one too long to pay.
 std::optional<QString> Kopecks(const QString &amount)
 {
     const AmountCheck check = SplitAmount(amount);
@@ -41,14 +42,13 @@ std::optional<QString> Kopecks(const QString &amount)
         return std::nullopt;
     if (!check.parts)
         return QString();
-    // The form prints "12,345" as 345 kopecks: no sum a bank could take.
-    if (check.parts->kopecks.size() > 2)
-        return std::nullopt;
     QString digits = check.parts->roubles + check.parts->kopecks;
     qsizetype zeros = 0;
     while (zeros + 1 < digits.size() && digits.at(zeros) == u'0')
         ++zeros;
     digits.remove(0, zeros);
+    if (digits == u"0")
+        return QString();
     if (digits.size() > MaxSumDigits)
         return std::nullopt;
     return digits;

@@ -13,10 +13,9 @@
 
 // "ST00012|Name=...|PersonalAcc=...|BankName=...|BIC=...|CorrespAcc=..."
 // followed by the filled optional fields; values trimmed and cut to
-// QrFieldLimit characters. None when the
+// QrFieldLimit characters; no Sum for an empty or zero amount. None when the
 // recipient, account, bank, BIC or correspondent account is empty, or when
-// the amount is malformed or no payable sum in kopecks (a fraction of a
-// kopeck, more than 18 digits).
+// the amount is malformed or more than 18 digits of kopecks.
 std::optional<QByteArray> PaymentQrPayload(const std::array<QString, fields::Count> &values);
 
 // The most characters the code carries of a row's value (the standard's
@@ -27,6 +26,6 @@ int QrFieldLimit(int row);
 // The keys of the required fields left empty ("Name", "BIC", ...).
 QStringList MissingQrFields(const std::array<QString, fields::Count> &values);
 
-// Whether the amount is one the code can carry: roubles and at most two
+// Whether the amount is one the code can carry: well formed and at most 18
 // digits of kopecks, or empty.
 bool QrAmountPayable(const QString &amount);

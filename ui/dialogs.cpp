@@ -102,6 +102,22 @@ public:
                         QApplication::activeWindow());
         return execBox(box) == QMessageBox::Yes;
     }
+    SaveAnswer AskSave(const QString &text) override
+    {
+        QMessageBox box(QMessageBox::Information, ApplicationTitle, forDisplay(text),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                        QApplication::activeWindow());
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        switch (execBox(box)) {
+        case QMessageBox::Yes:
+            return SaveAnswer::Save;
+        case QMessageBox::No:
+            return SaveAnswer::DontSave;
+        default:
+            return SaveAnswer::Cancel;
+        }
+    }
     void Error(const QString &text) override
     {
         QMessageBox box(QMessageBox::Critical, ApplicationTitle, forDisplay(text), QMessageBox::Ok,

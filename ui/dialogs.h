@@ -9,6 +9,9 @@ class QWidget;
 
 enum class AskKind { Information, Confirmation };
 
+// The answer to the question about a payment typed and not saved.
+enum class SaveAnswer { Save, DontSave, Cancel };
+
 // What to do when the close could not write the journal.
 enum class FailedCloseChoice {
     Retry,         // write to the journal's file again
@@ -24,6 +27,8 @@ public:
     virtual void Message(const QString &text) = 0;
     // Yes/No question; true for Yes.
     virtual bool Ask(const QString &text, AskKind kind) = 0;
+    // «Да», «Нет», «Отмена»; Esc is «Отмена».
+    virtual SaveAnswer AskSave(const QString &text) = 0;
     // The standard error box with the system's text.
     virtual void Error(const QString &text) = 0;
     // The box that offers the ways out of a close that could not write.

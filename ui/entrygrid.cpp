@@ -1,6 +1,7 @@
 // The entry view of the grid and the payer-status selector.
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QKeyEvent>
 
@@ -16,9 +17,9 @@
 
 namespace {
 
+// Tab goes down the values before it leaves the grid.
 constexpr unsigned EntryOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine | StringGrid::VertLine
-                                  | StringGrid::HorzLine | StringGrid::Editing;
-static_assert(EntryOptions == 1039);
+                                  | StringGrid::HorzLine | StringGrid::Editing | StringGrid::Tabs;
 
 // The code each selector item writes into the status row.
 QString statusCode(int index)
@@ -26,6 +27,17 @@ QString statusCode(int index)
     if (index < 0 || index >= int(fields::StatusItems.size()))
         return QString();
     return fields::Text(fields::StatusItems[size_t(index)].code);
+}
+
+// The item that writes this code; none for a code not on the list.
+int statusIndex(const QString &code)
+{
+    if (code.isEmpty())
+        return -1;
+    for (size_t i = 0; i < fields::StatusItems.size(); ++i)
+        if (fields::Text(fields::StatusItems[i].code) == code)
+            return int(i);
+    return -1;
 }
 
 } // namespace
@@ -79,13 +91,13 @@ void TForm1::placeStatusSelector()
                           SG->ColWidths(1) - 3, CBStatus->sizeHint().height());
 }
 
-void TForm1::SGClick()
+void TForm1::SGClick(bool byMouse)
 {
-    if (ViewMode != ViewAdd) {
-        CBStatus->hide();
-        return;
-    }
-    if (SG->Row() == fields::Status && SG->Col() == 1) {
+    // The keys only pass the status row: its list opens on F4, Alt+Down or
+    // Space, so that the arrows never change the status.
+    if (ViewMode == ViewAdd && byMouse && SG->Row() == fields::Status && SG->Col() == 1) {
+        CBStatus->setCurrentIndex(statusIndex(SG->Cells(1, fields::Status)));
+        m_statusTyped.clear();
         CBStatus->show();
         CBStatus->raise();
         CBStatus->setFocus();
@@ -94,7 +106,23 @@ void TForm1::SGClick()
     }
 }
 
-void TForm1::SGKeyPress(QKeyEvent *) { Modified = true; }
+void TForm1::OpenStatusList()
+{
+    // The list opens at the status the cell holds: Enter keeps it.
+    CBStatus->setCurrentIndex(statusIndex(SG->Cells(1, fields::Status)));
+    m_statusTyped.clear();
+    CBStatus->show();
+    CBStatus->raise();
+    CBStatus->setFocus();
+    CBStatus->showPopup();
+}
+
+// Typing in the journal view changes no payment.
+void TForm1::SGKeyPress(QKeyEvent *)
+{
+    if (ViewMode == ViewAdd)
+        Modified = true;
+}
 
 void TForm1::CBStatusChange(int index)
 {
@@ -109,6 +137,64 @@ void TForm1::CBStatusChange(int index)
 
 bool TForm1::CBStatusKeyPress(QKeyEvent *e)
 {
-    // Items are chosen from the list only: every typed character is dropped.
-    return !e->text().isEmpty() && e->text().at(0).isPrint();
+    switch (e->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        if (e->modifiers() & Qt::AltModifier)
+            return false; // Alt+Down opens the list
+        {
+            // The grid's keys, as if the selector were not there: they move
+            // between rows and change no status; Tab goes on to the next row.
+            QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat());
+            CBStatus->hide();
+            SG->setFocus(Qt::OtherFocusReason);
+            QCoreApplication::sendEvent(SG, &copy);
+        }
+        return true;
+    case Qt::Key_Escape:
+        CBStatus->hide();
+        SG->setFocus(Qt::OtherFocusReason);
+        return true;
+    default:
+        break;
+    }
+    const QString text = e->text();
+    if (text.size() == 1 && text.at(0).isDigit() && text.at(0).unicode() < 0x80) {
+        typeStatusDigit(text.at(0));
+        return true;
+    }
+    // Nothing else can be typed into the selector.
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
+void TForm1::typeStatusDigit(QChar digit)
+{
+    const auto begins = [](const QString &typed) {
+        return std::any_of(
+            fields::StatusItems.begin(), fields::StatusItems.end(),
+            [&](const fields::StatusItem &item) { return fields::Text(item.code).startsWith(typed); });
+    };
+    // "13" picks "13", "2" alone "02"; a digit that leads nowhere starts anew.
+    for (const QString &typed : {m_statusTyped + digit, QString(digit)}) {
+        int item = statusIndex(typed);
+        if (item < 0 && typed.size() == 1 && !begins(typed))
+            item = statusIndex(u'0' + typed);
+        if (item >= 0) {
+            m_statusTyped.clear();
+            CBStatus->setCurrentIndex(item);
+            CBStatusChange(item);
+            return;
+        }
+        if (begins(typed)) {
+            m_statusTyped = typed;
+            return;
+        }
+    }
+    m_statusTyped.clear();
 }

@@ -5,10 +5,19 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFontComboBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
+#include <QSet>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+
+#include "core/amount.h"
 #include "core/atomicsave.h"
+#include "core/characters.h"
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journal.h"
@@ -24,7 +33,96 @@
 namespace {
 
 constexpr unsigned JournalOptions = StringGrid::FixedVertLine | StringGrid::FixedHorzLine
-                                    | StringGrid::VertLine | StringGrid::HorzLine | StringGrid::RowSelect;
+                                    | StringGrid::VertLine | StringGrid::HorzLine | StringGrid::RowSelect
+                                    | StringGrid::MultiSelect;
+
+// The journal table's columns from the left: the payer and the amount next
+// to the creation date, where they are read without scrolling.
+const QList<int> JournalColOrder{0, 1 + fields::Payer, 1 + fields::Amount};
+
+// What a column needs to show its values whole, within bounds: one long
+// recipient does not push the rest out of view.
+constexpr int NarrowestCol = 40;
+constexpr int WidestCol = 250;
+constexpr int HeaderRoom = 100; // of a header wider than its values
+
+const QString UnsavedQuestion =
+    JoinLines({QStringLiteral("Вы не сохранили введенные данные."), QStringLiteral("Сохранить?")});
+
+// A value shown in a question: a hand-made journal may hold any length.
+QString Shown(const QString &value)
+{
+    constexpr qsizetype Most = 60;
+    const QString v = value.trimmed();
+    const QString cut = FirstCharacters(v, Most);
+    return cut.size() < v.size() ? cut + u'…' : cut;
+}
+
+// "1 500,00" for "1500": the amount as a person reads it; as typed when malformed.
+QString ReadableAmount(const QString &amount)
+{
+    const AmountCheck c = SplitAmount(amount);
+    if (!c.parts)
+        return amount;
+    QString roubles = c.parts->roubles;
+    for (qsizetype i = roubles.size() - 3; i > 0; i -= 3)
+        roubles.insert(i, u' ');
+    return roubles + u',' + c.parts->kopecks;
+}
+
+// "запись 17: Петров Пётр, 1 500,00 от 01.12.2026", by the entry's number.
+QString EntryName(int slot)
+{
+    const JournalEntry &e = Journal[size_t(slot)];
+    QStringList what;
+    for (const QString &v : {Shown(e.s[1 + fields::Payer]), Shown(ReadableAmount(e.s[1 + fields::Amount]))})
+        if (!v.isEmpty())
+            what << v;
+    QString name = QStringLiteral("запись %1").arg(slot + 1);
+    if (!what.isEmpty())
+        name += QStringLiteral(": ") + what.join(QStringLiteral(", "));
+    if (const QString date = Shown(e.s[1 + fields::Date]); !date.isEmpty())
+        name += QStringLiteral(" от ") + date;
+    return name;
+}
+
+// "1 запись", "3 записи", "11 записей".
+QString EntriesText(int n)
+{
+    const int ones = n % 10;
+    const int tens = n % 100;
+    const QString word = ones == 1 && tens != 11                              ? QStringLiteral("запись")
+                         : ones >= 2 && ones <= 4 && (tens < 12 || tens > 14) ? QStringLiteral("записи")
+                                                                              : QStringLiteral("записей");
+    return QStringLiteral("%1 %2").arg(n).arg(word);
+}
+
+QString DeleteQuestion(const QList<int> &slots)
+{
+    if (slots.size() == 1)
+        return QStringLiteral("Удалить %1?").arg(EntryName(slots.first()));
+    return JoinLines({QStringLiteral("Удалить %1?").arg(EntriesText(int(slots.size()))),
+                      QStringLiteral("Первая из них — %1.").arg(EntryName(slots.first()))});
+}
+
+void FitColumns(StringGrid *SG)
+{
+    const QFontMetrics values(SG->font());
+    const QFontMetrics header(SG->horizontalHeader()->font());
+    for (int c = 0; c < SG->ColCount(); ++c) {
+        int widest = std::min(header.horizontalAdvance(SG->Cells(c, 0)), HeaderRoom);
+        // A journal repeats its recipients and banks: each text measured once.
+        QSet<QString> measured;
+        for (int r = 1; r < SG->RowCount(); ++r) {
+            const QString v = FirstCharacters(SG->Cells(c, r), 100);
+            if (!measured.contains(v)) {
+                measured.insert(v);
+                widest = std::max(widest, values.horizontalAdvance(v));
+            }
+        }
+        SG->SetColWidths(c, std::clamp(widest + 12, NarrowestCol, WidestCol));
+    }
+}
 
 // The journal was not written to the file, or not confirmed on the disk, and why.
 QString NotWritten(const QString &path, const QString &reason, bool unconfirmed = false)
@@ -129,15 +227,40 @@ bool TForm1::FormClose()
     return true;
 }
 
+bool TForm1::KeepTypedPayment()
+{
+    if (!Modified)
+        return true;
+    switch (dialogs().AskSave(UnsavedQuestion)) {
+    case SaveAnswer::Save:
+        return bsaveClick();
+    case SaveAnswer::DontSave:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+std::array<QString, fields::Count> TForm1::EntryValues() const
+{
+    if (ViewMode != ViewAdd && m_typed)
+        return *m_typed;
+    std::array<QString, fields::Count> values;
+    for (int r = 0; r < fields::Count; ++r)
+        values[size_t(r)] = SG->Cells(1, r);
+    return values;
+}
+
 void TForm1::bjClick()
 {
     if (ViewMode == ViewAdd) {
         // A read-only copy could not save into this journal: it asks nothing.
-        if (Modified && !m_journalFile.readOnly()
-            && dialogs().Ask(JoinLines({QStringLiteral("Вы не сохранили введенные данные."),
-                                        QStringLiteral("Сохранить?")}),
-                             AskKind::Information))
-            bsaveClick();
+        // Either way the payment waits for the return to the entry view.
+        if (!m_journalFile.readOnly() && !KeepTypedPayment())
+            return;
+        m_typed = EntryValues();
+        saveNote->hide();
         bj->setText(QStringLiteral("Данные"));
         bsave->hide();
         bpreview->hide();
@@ -166,35 +289,37 @@ void TForm1::bjClick()
         fcb->show();
         ViewMode = ViewAdd;
         TableToAdd();
+        if (m_typed)
+            for (int r = 0; r < fields::Count; ++r)
+                SG->SetCells(1, r, (*m_typed)[size_t(r)]);
+        m_typed.reset();
         updateCommands();
         if (bpreview->isChecked() && Form3) {
             Form3->show();
-            // Bring the picture in line with the emptied grid.
+            // Bring the picture in line with the grid.
             PreviewRedraw();
             activateWindow();
         }
-        Modified = false;
     }
 }
 
 void TForm1::TableToView()
 {
-    // Coming from the entry view the highlight starts on the first entry;
+    // Coming from the entry view the highlight starts on the newest entry;
     // laid out again after a delete it keeps its row where that still exists.
+    const int count = EntryCount(Journal);
     const bool relayout = SG->FixedRows() == 1;
-    const int keepRow = relayout ? SG->Row() : 1;
+    const int keepRow = relayout ? SG->Row() : count;
 
     QStringList header{QStringLiteral("Дата создания")};
     header << FieldLabels;
-    const int count = EntryCount(Journal);
     SG->SetRowCount(std::max(count + 1, 2));
     SG->SetColCount(int(header.size()));
     SG->SetFixedCols(0);
     SG->SetFixedRows(1);
     SG->SetDefaultRowHeight(18);
-    for (int c = 0; c < SG->ColCount(); ++c)
-        SG->SetColWidths(c, 100);
     SG->SetOptions(JournalOptions);
+    SG->SetColOrder(JournalColOrder);
 
     SG->clearContents();
     for (int c = 0; c < SG->ColCount(); ++c)
@@ -202,29 +327,72 @@ void TForm1::TableToView()
     for (int slot = 0; slot < count; ++slot)
         for (int c = 0; c < JournalEntryStrings; ++c)
             SG->SetCells(c, slot + 1, Journal[size_t(slot)].s[size_t(c)]);
+    FitColumns(SG);
 
     const int row = std::clamp(keepRow < 1 ? 1 : keepRow, 1, SG->RowCount() - 1);
     SG->SetCurrent(0, row);
 }
 
-void TForm1::bsaveClick()
+bool TForm1::bsaveClick()
 {
-    if (m_journalFile.readOnly()) {
-        saveToOtherFile();
-        return;
+    if (m_journalFile.readOnly())
+        return saveToOtherFile();
+    const std::array<QString, fields::Count> values = EntryValues();
+    // A second Ctrl+S, or a payment taken back and saved unchanged.
+    if (const int count = EntryCount(Journal); count > 0) {
+        const JournalEntry &last = Journal[size_t(count - 1)];
+        const bool same = std::equal(values.begin(), values.end(), last.s.begin() + 1);
+        if (same
+            && !dialogs().Ask(
+                JoinLines({QStringLiteral("Этот платёж уже сохранён: %1.").arg(EntryName(count - 1)),
+                           QStringLiteral("Сохранить его ещё раз?")}),
+                AskKind::Confirmation)) {
+            Modified = false;
+            return true;
+        }
     }
     const auto slot = FirstFreeSlot(Journal);
     if (!slot) {
         dialogs().Message(JoinLines(
             {QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
-        return;
+        return false;
     }
     JournalEntry &e = Journal[size_t(*slot)];
     e.s[0] = TodayText();
     for (int r = 0; r < fields::Count; ++r)
-        e.s[size_t(r + 1)] = SG->Cells(1, r);
+        e.s[size_t(r + 1)] = values[size_t(r)];
     Modified = false;
     WriteJournalNow();
+    if (ViewMode == ViewJournal)
+        TableToView();
+    else
+        showSaveNote(*slot);
+    return true;
+}
+
+void TForm1::showSaveNote(int slot)
+{
+    saveNote->setText(QStringLiteral("Сохранено: запись %1 из %2").arg(slot + 1).arg(JournalCapacity));
+    saveNote->adjustSize();
+    // At the grid's bottom right, beside the values' short ends.
+    saveNote->move(SG->x() + SG->width() - saveNote->width() - 4,
+                   SG->y() + SG->height() - saveNote->height() - 4);
+    saveNote->raise();
+    saveNote->show();
+    m_noteTimer->start();
+}
+
+QList<int> TForm1::selectedSlots() const
+{
+    const int count = EntryCount(Journal);
+    QList<int> slots;
+    for (const QModelIndex &i : SG->selectionModel()->selectedRows())
+        if (i.row() < count)
+            slots << i.row();
+    if (slots.isEmpty() && SG->Row() >= 1 && SG->Row() - 1 < count)
+        slots << SG->Row() - 1;
+    std::sort(slots.begin(), slots.end());
+    return slots;
 }
 
 void TForm1::bdeleteClick()
@@ -233,22 +401,22 @@ void TForm1::bdeleteClick()
         dialogs().Message(m_journalFile.readOnlyReason());
         return;
     }
-    if (!dialogs().Ask(QStringLiteral("Удалить выделенную запись?"), AskKind::Confirmation))
+    // The blank row of an empty journal holds no entry.
+    const QList<int> slots = selectedSlots();
+    if (slots.isEmpty() || !dialogs().Ask(DeleteQuestion(slots), AskKind::Confirmation))
         return;
-    const int highlighted = SG->Row();
     const int count = EntryCount(Journal);
     MarkAllFree(Journal);
     int slot = 0;
-    for (int r = 1; r < SG->RowCount(); ++r) {
-        if (r == highlighted)
+    for (int r = 1; r <= count; ++r) {
+        if (std::binary_search(slots.begin(), slots.end(), r - 1))
             continue;
-        // The blank row of an empty journal holds no entry.
-        if (r > count)
-            break;
         JournalEntry &e = Journal[size_t(slot++)];
         for (int c = 0; c < JournalEntryStrings; ++c)
             e.s[size_t(c)] = SG->Cells(c, r);
     }
+    // The highlight stays where the first of them was.
+    SG->SetCurrent(0, slots.first() + 1);
     TableToView();
     WriteJournalNow();
 }
@@ -258,11 +426,13 @@ void TForm1::SGDblClick()
     if (ViewMode == ViewJournal) {
         const int r = SG->Row();
         bjClick();
+        // The blank row of an empty journal gives the typed payment back.
         if (r >= 1 && r - 1 < EntryCount(Journal)) {
             const JournalEntry &e = Journal[size_t(r - 1)];
             // The payment's own date comes back with it.
             for (int k = 0; k < fields::Count; ++k)
                 SG->SetCells(1, k, e.s[size_t(k + 1)]);
+            Modified = false;
         }
     }
     if (bpreview->isChecked()) {

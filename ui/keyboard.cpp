@@ -60,8 +60,12 @@ void TForm1::createShortcuts()
     });
     actNext = command(QKeySequence(Qt::Key_F3), [this] { FindInJournal(1, false); });
     actPrev = command(QKeySequence(Qt::SHIFT | Qt::Key_F3), [this] { FindInJournal(-1, false); });
-    // Alt alone reaches the menu bar through the style; F10 opens its first menu.
-    actMenu = command(QKeySequence(Qt::Key_F10), [this] { MainMenu1->setActiveAction(N7->menuAction()); });
+    // Alt alone reaches the menu bar through the style; F10 opens its first
+    // menu on its first item, so that Enter and the arrows work at once.
+    actMenu = command(QKeySequence(Qt::Key_F10), [this] {
+        MainMenu1->setActiveAction(N7->menuAction());
+        N7->setActiveAction(N7->actions().constFirst());
+    });
 
     // In the journal view Enter takes the highlighted entry and Delete
     // deletes it, as their buttons do.
@@ -98,4 +102,5 @@ void TForm1::updateCommands()
                                .arg(actJournal->shortcut().toString(QKeySequence::NativeText)));
     bselect->setToolTip(QStringLiteral("Взять платёж из журнала (Enter)"));
     bdelete->setToolTip(QStringLiteral("Удалить из журнала (Delete)"));
+    bexit->setToolTip(withKey(QStringLiteral("Выход"), N9));
 }

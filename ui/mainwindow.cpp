@@ -9,11 +9,13 @@
 #include <QFontComboBox>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -38,15 +40,13 @@ namespace {
 constexpr int ClientWidth = 539;
 constexpr int PanelHeight = 32;
 
-// Its hint, with the key, comes from updateCommands; only the exit has no key.
-QToolButton *speedButton(QWidget *parent, int width, const QString &hint = QString())
+// Its hint, with the key, comes from updateCommands.
+QToolButton *speedButton(QWidget *parent, int width)
 {
     auto *b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus
     b->setFixedSize(width, PanelHeight);
-    if (!hint.isEmpty())
-        b->setToolTip(hint);
     return b;
 }
 
@@ -98,12 +98,14 @@ void TForm1::createComponents()
     createStatusSelector();
     findBar = new FindBar(m_client);
     findBar->hide();
+    createSaveNote();
     bdelete->hide();
     bselect->hide();
+    // The payment first: the keys start in the grid.
+    setTabOrder(SG, CBStatus);
+    setTabOrder(CBStatus, fcb);
     setTabOrder(fcb, cb);
     setTabOrder(cb, cbox);
-    setTabOrder(cbox, SG);
-    setTabOrder(SG, CBStatus);
     connectHandlers();
 }
 
@@ -137,7 +139,7 @@ void TForm1::createToolButtons()
         bprint->setIcon(icon);
         bprint->setIconSize(QSize(40, 40));
     }
-    bexit = speedButton(p1, 36, QStringLiteral("Выход"));
+    bexit = speedButton(p1, 36);
     setPicture(bexit, QStringLiteral(":/exit"), 28);
     bsave = speedButton(p1, 35);
     setPicture(bsave, QStringLiteral(":/save"), 26);
@@ -196,8 +198,29 @@ void TForm1::createMenu()
     // The item's tip says when the preview has no room for the code.
     N7->setToolTipsVisible(true);
     ShowQrCodeLeftOut(false);
+    N7->addSeparator();
+    N9 = N7->addAction(QStringLiteral("Выход"));
+    N9->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    N9->setShortcutContext(Qt::WindowShortcut);
     N4 = MainMenu1->addMenu(QStringLiteral("Помощь"));
     N6 = N4->addAction(QStringLiteral("О программе"));
+}
+
+void TForm1::createSaveNote()
+{
+    saveNote = new QLabel(m_client);
+    saveNote->setObjectName(QStringLiteral("saveNote"));
+    // Looks like a tooltip: a note about what just happened, over no control.
+    saveNote->setForegroundRole(QPalette::ToolTipText);
+    saveNote->setBackgroundRole(QPalette::ToolTipBase);
+    saveNote->setAutoFillBackground(true);
+    saveNote->setFrameShape(QFrame::Box);
+    saveNote->setMargin(3);
+    saveNote->hide();
+    m_noteTimer = new QTimer(this);
+    m_noteTimer->setSingleShot(true);
+    m_noteTimer->setInterval(4000);
+    connect(m_noteTimer, &QTimer::timeout, saveNote, &QWidget::hide);
 }
 
 void TForm1::createStatusSelector()
@@ -212,6 +235,8 @@ void TForm1::createStatusSelector()
     CBStatus->setCurrentIndex(-1);
     CBStatus->hide();
     CBStatus->installEventFilter(this);
+    // F4, Alt+Down and Space on the status cell open the selector's list.
+    SG->installEventFilter(this);
 }
 
 void TForm1::connectHandlers()
@@ -219,7 +244,11 @@ void TForm1::connectHandlers()
     connect(bexit, &QToolButton::clicked, this, [this] { bexitClick(); });
     connect(N6, &QAction::triggered, this, [this] { N6Click(); });
     connect(N8, &QAction::triggered, this, [this] { N8Click(); });
-    connect(SG, &StringGrid::CellClick, this, [this] { SGClick(); });
+    connect(N9, &QAction::triggered, this, [this] {
+        SG->EndEdit();
+        bexitClick();
+    });
+    connect(SG, &StringGrid::CellClick, this, [this](bool byMouse) { SGClick(byMouse); });
     connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
@@ -268,7 +297,7 @@ void TForm1::FormCreate()
     updateCommands();
     if (m_journalFile.readOnly())
         startFollowing();
-    fcb->setFocus();
+    SG->setFocus();
 }
 
 void TForm1::layOutToolPanel()
@@ -346,13 +375,13 @@ void TForm1::showEvent(QShowEvent *e)
     if (!m_centred) {
         m_centred = true;
         centreOnDesktop();
-        fcb->setFocus();
+        SG->setFocus();
     }
 }
 
 void TForm1::closeEvent(QCloseEvent *e)
 {
-    if (!FormClose()) {
+    if (!KeepTypedPayment() || !FormClose()) {
         e->ignore();
         return;
     }
@@ -367,6 +396,19 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
     const bool release = event->type() == QEvent::KeyRelease;
     if (watched == CBStatus && press)
         return CBStatusKeyPress(static_cast<QKeyEvent *>(event));
+    // Only its open list changes the status, never the wheel over the box.
+    if (watched == CBStatus && event->type() == QEvent::Wheel)
+        return true;
+    if (watched == SG && press && ViewMode == ViewAdd && SG->Col() == 1 && SG->Row() == fields::Status) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool alt = key->modifiers() == Qt::AltModifier;
+        const bool plain = key->modifiers() == Qt::NoModifier;
+        if ((plain && (key->key() == Qt::Key_F4 || key->key() == Qt::Key_Space))
+            || (alt && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up))) {
+            OpenStatusList();
+            return true;
+        }
+    }
     if (watched == CBStatus && event->type() == QEvent::FocusOut) {
         // The selector covers the status cell. Once the user moves on to
         // another control, the cell shows again, so a key typed into it later

@@ -15,6 +15,7 @@ class QComboBox;
 class QFontComboBox;
 class QFrame;
 class QKeyEvent;
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QAction;
@@ -47,6 +48,7 @@ public:
     QMenuBar *MainMenu1 = nullptr;
     QMenu *N7 = nullptr;   // "Бланк"
     QAction *N8 = nullptr; // "QR-код для оплаты", checkable, off at start
+    QAction *N9 = nullptr; // "Выход", Ctrl+Q
     QMenu *N4 = nullptr;   // "Помощь"
     QAction *N6 = nullptr; // "О программе"
     QCheckBox *cbox = nullptr;
@@ -54,6 +56,8 @@ public:
     QComboBox *CBStatus = nullptr;
     // Over the journal table while a search is open (Ctrl+F).
     FindBar *findBar = nullptr;
+    // By the grid for a few seconds after a save: which entry it became.
+    QLabel *saveNote = nullptr;
 
     // The keyboard's ways to the commands; each works only where its
     // command's button is shown.
@@ -83,7 +87,11 @@ public:
 
     // Entry grid and payer-status selector.
     void TableToAdd();
-    void SGClick();
+    // The current cell moved; byMouse for a click on a value cell, which
+    // alone brings up the status selector.
+    void SGClick(bool byMouse);
+    // F4, Alt+Down or Space on the status cell: the selector with its list open.
+    void OpenStatusList();
     void SGKeyPress(QKeyEvent *e);
     void CBStatusChange(int index);
     bool CBStatusKeyPress(QKeyEvent *e);
@@ -119,7 +127,14 @@ public:
     bool FormClose();
     void bjClick();
     void TableToView();
-    void bsaveClick();
+    // True when the payment is in the journal afterwards: saved now, or the
+    // same as the last one saved and not saved again.
+    bool bsaveClick();
+    // The question about a payment typed and not saved, with the save on
+    // «Да»; false when the user stays where he was («Отмена», a refused save).
+    bool KeepTypedPayment();
+    // The payment of the entry view, also while the journal view is shown.
+    std::array<QString, fields::Count> EntryValues() const;
     void bdeleteClick();
     void bselectClick();
     // The find bar: open (and focused), closed, and the search itself, from
@@ -147,6 +162,7 @@ private:
     void createOptionBoxes();
     void createMenu();
     void createStatusSelector();
+    void createSaveNote();
     void connectHandlers();
     void createShortcuts();
     // Enables the keys of the commands the current view shows, and tells them in the tooltips.
@@ -154,8 +170,14 @@ private:
     void updateCaption();
     void placeGrid();
     void startFollowing();
-    // The read-only copy's save: the journal and this payment into a file the user picks.
-    void saveToOtherFile();
+    // The read-only copy's save: the journal and this payment into a file the
+    // user picks; true once written.
+    bool saveToOtherFile();
+    void showSaveNote(int slot);
+    // A digit typed at the status selector: picks the item once the code is whole.
+    void typeStatusDigit(QChar digit);
+    // The journal's entries the table has selected, by slot, in order.
+    QList<int> selectedSlots() const;
     void layOutToolPanel();
     void placeStatusSelector();
     void centreOnDesktop();
@@ -163,6 +185,10 @@ private:
     QWidget *m_client = nullptr;
     bool m_centred = false;
     bool m_marking = false; // the tint's own changes start no new check
+    // The payment typed in the entry view, kept while the journal view is shown.
+    std::optional<std::array<QString, fields::Count>> m_typed;
+    QString m_statusTyped; // the digits of a status code typed so far
+    QTimer *m_noteTimer = nullptr;
     // The malformed amount last told: each text is told once.
     std::optional<QString> m_toldAmount;
     QFileSystemWatcher *m_watcher = nullptr;

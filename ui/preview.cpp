@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -81,6 +82,14 @@ void TForm3::hideEvent(QHideEvent *e)
     // Gone with the main window at the end: nothing to tell it then.
     if (Form1)
         Form1->ShowQrCodeLeftOut(false);
+}
+
+void TForm3::closeEvent(QCloseEvent *e)
+{
+    QWidget::closeEvent(e);
+    // Its own close box: the preview is off, and the button says so.
+    if (Form1)
+        Form1->bpreview->setChecked(false);
 }
 
 void TForm3::FormResize()

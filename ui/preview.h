@@ -50,6 +50,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void moveEvent(QMoveEvent *e) override;
     void hideEvent(QHideEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
 
 private:
     void redraw();

@@ -89,36 +89,38 @@ void TForm1::FollowJournal()
         dialogs().Error(r.errorString);
 }
 
-void TForm1::saveToOtherFile()
+bool TForm1::saveToOtherFile()
 {
     const auto slot = FirstFreeSlot(Journal);
     if (!slot) {
         dialogs().Message(JoinLines(
             {QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
-        return;
+        return false;
     }
     const QString other = dialogs().AskSaveFileName(QStringLiteral("Сохранить в другой файл"),
                                                     QDir::home().filePath(JournalFileName));
     if (other.isEmpty())
-        return;
+        return false;
     // The journal another program writes is its own to replace.
     if (QFileInfo(other).absoluteFilePath() == QFileInfo(m_journalFile.path()).absoluteFilePath()
         || (QFileInfo::exists(other)
             && QFileInfo(other).canonicalFilePath() == QFileInfo(m_journalFile.path()).canonicalFilePath())) {
         dialogs().Message(JournalBusyText(m_journalFile.path()));
-        return;
+        return false;
     }
     // The journal as read with this payment after it: a file to start on later.
     JournalTable copy = Journal;
     JournalEntry &e = copy[size_t(*slot)];
     e.s[0] = TodayText();
+    const std::array<QString, fields::Count> values = EntryValues();
     for (int r = 0; r < fields::Count; ++r)
-        e.s[size_t(r + 1)] = SG->Cells(1, r);
+        e.s[size_t(r + 1)] = values[size_t(r)];
     const SaveOutcome saved = SaveAtomically(other, SerializeJournal(copy));
     if (!saved.ok) {
         dialogs().Error(JoinLines({QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)),
                                    saved.errorString}));
-        return;
+        return false;
     }
     Modified = false;
+    return true;
 }

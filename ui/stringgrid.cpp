@@ -147,11 +147,11 @@ StringGrid::StringGrid(QWidget *parent) : QTableWidget(parent)
 
     connect(this, &QTableWidget::currentCellChanged, this, [this](int row, int col, int, int) {
         if (row >= 0 && col >= 0)
-            Q_EMIT CellClick();
+            Q_EMIT CellClick(false);
     });
     connect(this, &QTableWidget::cellClicked, this, [this](int, int col) {
         if (col >= m_fixedCols)
-            Q_EMIT CellClick();
+            Q_EMIT CellClick(true);
     });
     // The fixed row is part of the grid: a double click on it counts too.
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Q_EMIT DblClick(); });
@@ -228,6 +228,8 @@ void StringGrid::styleFixedCell(int col, int row)
 
 void StringGrid::syncShape()
 {
+    if (columnCount() != m_colCount)
+        SetColOrder({});
     setColumnCount(m_colCount);
     setRowCount(std::max(0, m_rowCount - m_fixedRows));
     horizontalHeader()->setVisible(m_fixedRows > 0);
@@ -307,11 +309,29 @@ void StringGrid::SetOptions(unsigned options)
     setShowGrid((options & (VertLine | HorzLine)) != 0);
     setSelectionBehavior((options & RowSelect) ? QAbstractItemView::SelectRows
                                                : QAbstractItemView::SelectItems);
+    setSelectionMode((options & MultiSelect) ? QAbstractItemView::ExtendedSelection
+                                             : QAbstractItemView::SingleSelection);
     if (options & Editing)
         setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
                         | QAbstractItemView::DoubleClicked);
     else
         setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void StringGrid::SetColOrder(const QList<int> &cols)
+{
+    // The columns not named follow in their own order.
+    QHeaderView *h = horizontalHeader();
+    QList<int> order;
+    for (const int c : cols)
+        if (c >= 0 && c < h->count() && !order.contains(c))
+            order << c;
+    for (int c = 0; c < h->count(); ++c)
+        if (!order.contains(c))
+            order << c;
+    for (int visual = 0; visual < int(order.size()); ++visual)
+        if (h->visualIndex(order.at(visual)) != visual)
+            h->moveSection(h->visualIndex(order.at(visual)), visual);
 }
 
 int StringGrid::Row() const
@@ -414,6 +434,30 @@ void StringGrid::wholeTopRow()
     verticalHeader()->setOffset(offset);
     viewport()->update();
     updateEditorGeometries();
+}
+
+bool StringGrid::focusNextPrevChild(bool next)
+{
+    // Down or up a row while there is one; the editor's Tab ends its edit first.
+    const int row = currentRow() + (next ? 1 : -1);
+    if ((m_options & Tabs) && hasFocus() && state() != EditingState && currentIndex().isValid() && row >= 0
+        && row < rowCount()) {
+        setCurrentCell(row, currentColumn());
+        return true;
+    }
+    return QTableWidget::focusNextPrevChild(next);
+}
+
+void StringGrid::focusInEvent(QFocusEvent *e)
+{
+    // Tabbed into, the grid starts at the top; tabbed back into, at the bottom.
+    if ((m_options & Tabs) && currentIndex().isValid() && rowCount() > 0) {
+        if (e->reason() == Qt::TabFocusReason)
+            setCurrentCell(0, currentColumn());
+        else if (e->reason() == Qt::BacktabFocusReason)
+            setCurrentCell(rowCount() - 1, currentColumn());
+    }
+    QTableWidget::focusInEvent(e);
 }
 
 void StringGrid::keyReleaseEvent(QKeyEvent *e)

@@ -3,7 +3,8 @@
 // row height, column widths, an option set and the current cell.
 // A fixed row is shown as the header so that it stays in view when the
 // table scrolls; fixed columns are drawn in the button face and take no focus.
-// Tab never moves between cells: it leaves the grid, also from an open editor.
+// Tab leaves the grid, also from an open editor; with the option Tabs it
+// first goes down the rows, Shift+Tab up, and leaves past the last (first).
 
 #include <QTableWidget>
 
@@ -20,8 +21,11 @@ public:
         FixedHorzLine = 1u << 1,
         VertLine = 1u << 2,
         HorzLine = 1u << 3,
+        // Whole rows, several at once: Shift and Ctrl with clicks and arrows, Ctrl+A.
+        MultiSelect = 1u << 4,
         // The bits between are options this program never turns on.
         Editing = 1u << 10,
+        Tabs = 1u << 11,
         RowSelect = 1u << 12,
     };
 
@@ -46,6 +50,9 @@ public:
     void SetColWidths(int col, int w);
     unsigned Options() const { return m_options; }
     void SetOptions(unsigned options);
+    // The columns in the order shown, by their numbers; the cells keep their
+    // numbers. A change of the column count shows them in their own order.
+    void SetColOrder(const QList<int> &cols);
 
     // Current cell, in grid coordinates (fixed rows and columns counted).
     int Row() const;
@@ -70,8 +77,9 @@ public:
     static bool ProducesCharacter(const QKeyEvent *e);
 
 Q_SIGNALS:
-    // A value cell clicked (also the current one) or the current cell moved.
-    void CellClick();
+    // A value cell clicked (also the current one; byMouse) or the current
+    // cell moved.
+    void CellClick(bool byMouse);
     void KeyPress(QKeyEvent *e);
     void KeyUp(QKeyEvent *e);
     // Anywhere on the grid: a cell, the fixed row, the blank below the last row.
@@ -83,6 +91,8 @@ Q_SIGNALS:
 protected:
     void keyPressEvent(QKeyEvent *e) override;
     void keyReleaseEvent(QKeyEvent *e) override;
+    bool focusNextPrevChild(bool next) override;
+    void focusInEvent(QFocusEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -218,6 +218,10 @@ void TestRenderTool::failuresWriteNothing_data()
     };
     row("malformed amount, pdf", {u"--values"_s, u"bad.txt"_s}, u"out.pdf"_s, u"Неверный формат суммы"_s);
     row("malformed amount, png", {u"--values"_s, u"bad.txt"_s}, u"out.png"_s, u"Неверный формат суммы"_s);
+    row("four digits after the comma", {u"--values"_s, u"kopecks.txt"_s}, u"out.pdf"_s,
+        u"Неверный формат суммы (amount \"12,3456\")"_s);
+    row("three zeros after the comma", {u"--values"_s, u"thousand.txt"_s}, u"out.png"_s,
+        u"Неверный формат суммы (amount \"12,000\")"_s);
     row("missing values file", {u"--values"_s, u"nothing.txt"_s}, u"out.pdf"_s, u"nothing.txt"_s);
     row("values file is a directory", {u"--values"_s, u"sub"_s}, u"out.pdf"_s, u"sub"_s);
     row("too many lines", {u"--values"_s, u"long.txt"_s}, u"out.pdf"_s, u"long.txt"_s);
@@ -282,6 +286,10 @@ void TestRenderTool::failuresWriteNothing()
     QStringList bad = Values;
     bad[fields::Amount] = u"1.5"_s;
     Write(dir.filePath(u"bad.txt"_s), ValuesFile(bad));
+    bad[fields::Amount] = u"12,3456"_s;
+    Write(dir.filePath(u"kopecks.txt"_s), ValuesFile(bad));
+    bad[fields::Amount] = u"12,000"_s;
+    Write(dir.filePath(u"thousand.txt"_s), ValuesFile(bad));
     Write(dir.filePath(u"good.txt"_s), ValuesFile(Values));
     Write(dir.filePath(u"long.txt"_s), ValuesFile(Values + QStringList{u"extra"_s}));
     Write(dir.filePath(u"latin1.txt"_s), QByteArray("Caf\xe9\n"));

@@ -369,8 +369,10 @@ void TestChecks::amount_data()
     QTest::newRow("a point") << u"1.5"_s << u"Неверный формат суммы"_s;
     QTest::newRow("two commas") << u"1,2,3"_s << u"Неверный формат суммы"_s;
     QTest::newRow("a minus") << u"-5"_s << u"Неверный формат суммы"_s;
-    QTest::newRow("three kopeck digits") << u"12,345"_s << u"больше двух цифр копеек"_s;
-    QTest::newRow("zeros after the kopecks, printed as 00") << u"12,000"_s << QString();
+    const QString extra = u"Неверный формат суммы: больше двух цифр после запятой"_s;
+    QTest::newRow("three kopeck digits") << u"12,345"_s << extra;
+    QTest::newRow("three zeros after the comma") << u"12,000"_s << extra;
+    QTest::newRow("four digits after the comma") << u"12,3456"_s << extra;
 }
 
 void TestChecks::amount() { checkOne(fields::Amount); }

@@ -85,13 +85,16 @@ void TestQrPayload::rules_data()
     row("amount 0,05", With(fields::Amount, u"0,05"_s), plain + u"|Sum=5"_s);
     row("amount ,5", With(fields::Amount, u",5"_s), plain + u"|Sum=50"_s);
     row("amount 12,", With(fields::Amount, u"12,"_s), plain + u"|Sum=1200"_s);
-    row("amount ,", With(fields::Amount, u","_s), plain + u"|Sum=0"_s);
+    // Nothing to pay is no sum: the payer types it in the bank's app.
+    row("amount ,", With(fields::Amount, u","_s), plain);
+    row("amount 0", With(fields::Amount, u"0"_s), plain);
+    row("amount 000,00", With(fields::Amount, u"000,00"_s), plain);
     row("amount 007,10", With(fields::Amount, u"007,10"_s), plain + u"|Sum=710"_s);
-    row("amount 12,500", With(fields::Amount, u"12,500"_s), plain + u"|Sum=1250"_s);
     row("18 digits of kopecks", With(fields::Amount, u"9999999999999999,99"_s),
         plain + u"|Sum=999999999999999999"_s);
     row("19 digits of kopecks", With(fields::Amount, u"99999999999999999"_s), {});
     row("fraction of a kopeck", With(fields::Amount, u"12,345"_s), {});
+    row("three zeros after the comma", With(fields::Amount, u"12,000"_s), {});
     row("malformed amount", With(fields::Amount, u"1.5"_s), {});
     row("amount with a space", With(fields::Amount, u" 100"_s), {});
     row("two commas", With(fields::Amount, u"1,2,3"_s), {});

@@ -38,7 +38,7 @@ ReferenceSplit SplitByTheRules(const QString &amount)
         return r;
     }
     // \A and \z: "$" would also match before a final line break.
-    static const QRegularExpression shape(QStringLiteral("\\A([0-9]*)(?:,([0-9]*))?\\z"));
+    static const QRegularExpression shape(QStringLiteral("\\A([0-9]*)(?:,([0-9]{0,2}))?\\z"));
     const QRegularExpressionMatch m = shape.match(amount);
     if (!m.hasMatch())
         return r;

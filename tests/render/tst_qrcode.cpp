@@ -223,9 +223,9 @@ void TestQrCode::noCodeLooksAsToday_data()
     QTest::addColumn<double>("scale");
     const double preview = 944 / 180.0;
     QTest::newRow("a missing required field") << Input("a missing required field") << preview;
-    PaymentInput fraction = Input("only the required ones");
-    fraction.values[fields::Amount] = QStringLiteral("12,345");
-    QTest::newRow("a fraction of a kopeck") << fraction << preview;
+    PaymentInput extraDigits = Input("only the required ones");
+    extraDigits.values[fields::Amount] = QStringLiteral("12,000");
+    QTest::newRow("three digits after the comma") << extraDigits << preview;
     PaymentInput malformed = Input("only the required ones");
     malformed.values[fields::Amount] = QStringLiteral("1.5");
     QTest::newRow("a malformed amount") << malformed << preview;

@@ -558,12 +558,10 @@ void TestProc::splitAmount_data()
         {",5", "0", "50"},
         {"12,", "12", "00"},
         {",", "0", "00"},
-        {"12,345", "12", "345"},
-        {"12,500", "12", "50"},
         {"007,10", "7", "10"},
         {"123456,78", "123456", "78"},
         {"000", "0", "00"},
-        {"0,000", "0", "00"},
+        {"0,00", "0", "00"},
         // Far beyond a 64-bit integer: still split, nothing overflows.
         {"123456789012345678901234567890,01", "123456789012345678901234567890", "01"},
         {"0000000000000000000000000000001", "1", "00"},
@@ -619,7 +617,10 @@ void TestProc::emptyAmount()
 void TestProc::malformedAmount_data()
 {
     QTest::addColumn<QString>("amount");
-    for (const char *a : {"1.5", "-5", "1,2,3", ",,", " ", "a", "12 345", "5р", "1,5a"})
+    // Three digits or more after the comma: no kopecks to print, and
+    // "12,000" may mean twelve thousand.
+    for (const char *a : {"1.5", "-5", "1,2,3", ",,", " ", "a", "12 345", "5р", "1,5a", "12,345", "12,3456",
+                          "12,000", "12,500", "0,000"})
         QTest::newRow(a) << QString::fromUtf8(a);
     QTest::newRow("fullwidth digit") << u"１"_s;
     QTest::newRow("arabic-indic digit") << u"٣"_s;

@@ -14,6 +14,9 @@ public:
     QStringList messages;
     QStringList questions;
     QList<AskKind> questionKinds;
+    // Answers for the next questions about an unsaved payment, in order;
+    // when none is left, the next of `answers` (Yes saves, No does not).
+    QList<SaveAnswer> saveAnswers;
     QStringList errors;
     // Answers for the next questions, in order; No when none is left.
     QList<bool> answers;
@@ -30,6 +33,15 @@ public:
         questions << text;
         questionKinds << kind;
         return answers.isEmpty() ? false : answers.takeFirst();
+    }
+    SaveAnswer AskSave(const QString &text) override
+    {
+        if (!saveAnswers.isEmpty()) {
+            questions << text;
+            questionKinds << AskKind::Information;
+            return saveAnswers.takeFirst();
+        }
+        return Ask(text, AskKind::Information) ? SaveAnswer::Save : SaveAnswer::DontSave;
     }
     void Error(const QString &text) override { errors << text; }
     FailedCloseChoice AskFailedClose(const QString &text) override

@@ -3,8 +3,11 @@
 // working directory so that no real journal file is touched.
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QtTest>
 
+#include "core/journalfile.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
 #include "ui/startup.h"
@@ -24,5 +27,18 @@ struct Windows {
         Form1 = nullptr;
         Form3 = nullptr;
         QDir::setCurrent(oldCwd);
+    }
+
+    // Started again as at start, on this journal file in the scratch folder.
+    void RestartWith(const QByteArray &journal)
+    {
+        QFile f(JournalFileName);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(journal);
+        f.close();
+        delete Form1;
+        Form1 = nullptr;
+        Form3 = nullptr;
+        StartUp();
     }
 };

@@ -43,6 +43,11 @@ public:
         Say(QStringLiteral("question: ") + text);
         return false;
     }
+    SaveAnswer AskSave(const QString &text) override
+    {
+        Say(QStringLiteral("question: ") + text);
+        return SaveAnswer::DontSave;
+    }
     void Error(const QString &text) override { Say(QStringLiteral("error: ") + text); }
     FailedCloseChoice AskFailedClose(const QString &text) override
     {

@@ -71,8 +71,8 @@ void TestDialogLanguage::questionButtons()
 {
     Windows w;
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    // Unsaved typing, then the view switch: the program asks Yes or No.
-    PressKeys({u"Tab"_s, u"Tab"_s, u"Tab"_s, u"'a'"_s});
+    // Unsaved typing, then the view switch: the program asks Yes, No or Cancel.
+    PressKeys({u"'a'"_s});
     QStringList buttons;
     whenModal([&buttons](QWidget *modal) {
         auto *box = qobject_cast<QMessageBox *>(modal);
@@ -85,7 +85,7 @@ void TestDialogLanguage::questionButtons()
     });
     ClickAt(Form1->bj, Form1->bj->rect().center());
     buttons.sort();
-    QCOMPARE(buttons, (QStringList{u"Да"_s, u"Нет"_s}));
+    QCOMPARE(buttons, (QStringList{u"Да"_s, u"Нет"_s, u"Отмена"_s}));
     QCOMPARE(Form1->bj->text(), u"Данные"_s); // No: the switch went on
 }
 

@@ -66,8 +66,9 @@ private Q_SLOTS:
     void choiceDoesNotSetModified();
     void clickElsewhereHides();
     void sameCellAgainAfterChoice();
-    void nothingCanBeTypedIntoSelector();
-    void arrowKeysChoose();
+    void typingAtTheSelector_data();
+    void typingAtTheSelector();
+    void arrowKeysPassTheStatusRow();
     void typedInnIsChecked_data();
     void typedInnIsChecked();
     void emptyFormIsNotTinted_data();
@@ -253,37 +254,72 @@ void TestEntryGrid::sameCellAgainAfterChoice()
     QVERIFY(!Form1->CBStatus->isVisible());
     clickCell(1, fields::Status);
     QVERIFY(Form1->CBStatus->isVisible());
-    // It keeps the item chosen last, whatever the cell now holds.
     QCOMPARE(Form1->CBStatus->currentIndex(), 1);
-}
-
-void TestEntryGrid::nothingCanBeTypedIntoSelector()
-{
+    // It shows what the cell holds, also a code typed there.
+    Form1->SG->SetCells(1, fields::Status, u"13"_s);
     clickCell(1, fields::Status);
-    const int before = Form1->CBStatus->currentIndex();
-    QTest::keyClicks(Form1->CBStatus, QStringLiteral("1 n09"));
-    QCOMPARE(Form1->CBStatus->currentIndex(), before);
-    QVERIFY(Form1->CBStatus->isVisible());
-    QVERIFY(Form1->SG->Cells(1, fields::Status).isEmpty());
+    QCOMPARE(Form1->CBStatus->currentIndex(), 6);
 }
 
-void TestEntryGrid::arrowKeysChoose()
+void TestEntryGrid::typingAtTheSelector_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("status"); // "-" for none chosen, the selector still up
+    QTest::newRow("letters, spaces and punctuation") << u"n ab,."_s << u"-"_s;
+    QTest::newRow("a code") << u"13"_s << u"13"_s;
+    QTest::newRow("a code with its zero") << u"09"_s << u"09"_s;
+    QTest::newRow("a code without its zero") << u"2"_s << u"02"_s;
+    QTest::newRow("a letter between its digits") << u"1x4"_s << u"14"_s;
+    QTest::newRow("no such code") << u"15"_s << u"-"_s;
+}
+
+void TestEntryGrid::typingAtTheSelector()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, status);
+    clickCell(1, fields::Status);
+    QCOMPARE(focusedControl(), u"CBStatus"_s);
+    PressKeys({u"'"_s + typed + u"'"_s});
+    if (status == u"-"_s) {
+        QCOMPARE(Form1->CBStatus->currentIndex(), -1);
+        QVERIFY(Form1->CBStatus->isVisible());
+        QVERIFY(Form1->SG->Cells(1, fields::Status).isEmpty());
+        return;
+    }
+    QCOMPARE(Form1->SG->Cells(1, fields::Status), status);
+    QVERIFY(!Form1->CBStatus->isVisible());
+    QCOMPARE(focusedControl(), u"SG"_s);
+    QCOMPARE(Form1->SG->Row(), int(fields::Status));
+}
+
+void TestEntryGrid::arrowKeysPassTheStatusRow()
 {
     StringGrid *SG = Form1->SG;
-    SG->setFocus();
+    SG->SetCells(1, fields::Status, u"12"_s);
+    // From the grid: the selector does not come up, the arrows go on.
     SG->SetCurrent(1, fields::Status - 1);
-    QVERIFY(!Form1->CBStatus->isVisible());
-    QTest::keyClick(SG, Qt::Key_Down); // onto the status row
-    QVERIFY(Form1->CBStatus->isVisible());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->CBStatus));
-    QTest::keyClick(Form1->CBStatus, Qt::Key_Down); // a choice
-    QVERIFY(!Form1->CBStatus->isVisible());
-    QCOMPARE(SG->Cells(1, fields::Status), QString()); // item 0, "нет"
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(SG));
+    PressKeys({u"Down"_s});
     QCOMPARE(SG->Row(), int(fields::Status));
-    QTest::keyClick(SG, Qt::Key_Down);
-    QCOMPARE(SG->Row(), int(fields::Amount));
     QVERIFY(!Form1->CBStatus->isVisible());
+    QCOMPARE(focusedControl(), u"SG"_s);
+    PressKeys({u"Down"_s, u"Up"_s, u"Up"_s});
+    QCOMPARE(SG->Row(), int(fields::Status) - 1);
+    // From the selector a click brought up: the arrows leave it for the next
+    // row or the one before, the wheel turns nothing.
+    for (const auto &[key, row] :
+         {std::pair{u"Down"_s, int(fields::Amount)}, {u"Up"_s, fields::Status - 1}}) {
+        clickCell(1, fields::Status);
+        QCOMPARE(focusedControl(), u"CBStatus"_s);
+        QWheelEvent wheel(QPointF(5, 5), Form1->CBStatus->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(Form1->CBStatus, &wheel);
+        PressKeys({key});
+        QCOMPARE(SG->Row(), row);
+        QVERIFY(!Form1->CBStatus->isVisible());
+        QCOMPARE(focusedControl(), u"SG"_s);
+    }
+    QCOMPARE(SG->Cells(1, fields::Status), u"12"_s);
+    QVERIFY(!Modified);
 }
 
 void TestEntryGrid::typedInnIsChecked_data()
@@ -465,8 +501,8 @@ void TestEntryGrid::keysFromStartUp_data()
     QTest::addColumn<Values>("values");
     QTest::addColumn<QString>("focus");
 
-    // The window opens with the font box focused: three Tabs reach the grid.
-    const QStringList toGrid{u"Tab"_s, u"Tab"_s, u"Tab"_s};
+    // The window opens with the keys in the grid, on its first value.
+    const QStringList toGrid;
     const QStringList down14(14, u"Down"_s);
     QTest::newRow("typing") << toGrid + QStringList{u"'abc'"_s} << Values{{0, u"abc"_s}} << u"SG"_s;
     QTest::newRow("F2 opens the editor")
@@ -482,15 +518,29 @@ void TestEntryGrid::keysFromStartUp_data()
     QTest::newRow("Ctrl+End and Ctrl+Home")
         << toGrid + QStringList{u"Ctrl+End"_s, u"'d'"_s, u"Return"_s, u"Ctrl+Home"_s, u"'t'"_s}
         << Values{{0, u"t"_s}, {fields::Date, u"d"_s}} << u"SG"_s;
-    QTest::newRow("Tab leaves the editor, not into the status row")
-        << toGrid + down14 + QStringList{u"'x'"_s, u"Tab"_s, u"'77'"_s} << Values{{14, u"x"_s}} << u"fcb"_s;
-    QTest::newRow("Shift+Tab leaves the editor")
-        << toGrid + QStringList{u"Down"_s, u"'ab'"_s, u"Shift+Tab"_s, u"'7'"_s} << Values{{1, u"ab"_s}}
-        << u"cbox"_s;
-    // Back from the selector the status cell shows: what is typed is seen.
-    QTest::newRow("Shift+Tab from the status selector")
-        << toGrid + down14 + QStringList{u"Down"_s, u"Shift+Tab"_s, u"'77'"_s}
-        << Values{{fields::Status, u"77"_s}} << u"SG"_s;
+    // Tab goes down the rows, the status row too, and leaves after the last.
+    QTest::newRow("Tab ends the edit and goes down a row")
+        << toGrid + down14 + QStringList{u"'x'"_s, u"Tab"_s, u"'77'"_s}
+        << Values{{14, u"x"_s}, {fields::Status, u"77"_s}} << u"SG"_s;
+    QTest::newRow("Shift+Tab ends the edit and goes up a row")
+        << toGrid + QStringList{u"Down"_s, u"'ab'"_s, u"Shift+Tab"_s, u"'7'"_s}
+        << Values{{0, u"7"_s}, {1, u"ab"_s}} << u"SG"_s;
+    QTest::newRow("Tab past the last row leaves the grid")
+        << toGrid + QStringList(fields::Count, u"Tab"_s) << Values{} << u"fcb"_s;
+    QTest::newRow("Shift+Tab past the first row leaves the grid")
+        << toGrid + QStringList{u"Shift+Tab"_s} << Values{} << u"cbox"_s;
+    // The arrows pass the status row; the status changes only through its
+    // list or its number typed.
+    QTest::newRow("Down and Up through the status row")
+        << toGrid + down14 + QStringList{u"Down"_s, u"Down"_s, u"Up"_s, u"Up"_s, u"'x'"_s}
+        << Values{{14, u"x"_s}} << u"SG"_s;
+    QTest::newRow("the status's number typed")
+        << toGrid + down14 + QStringList{u"Down"_s, u"'13'"_s, u"Return"_s, u"Down"_s, u"'5'"_s}
+        << Values{{fields::Status, u"13"_s}, {fields::Amount, u"5"_s}} << u"SG"_s;
+    for (const QString &opener : {u"F4"_s, u"Alt+Down"_s, u"Space"_s})
+        QTest::addRow("%s opens the list", qPrintable(opener))
+            << toGrid + down14 + QStringList{u"Down"_s, opener, u"Down"_s, u"Return"_s, u"Down"_s, u"'5'"_s}
+            << Values{{fields::Status, u"02"_s}, {fields::Amount, u"5"_s}} << u"SG"_s;
 }
 
 void TestEntryGrid::keysFromStartUp()
@@ -499,7 +549,7 @@ void TestEntryGrid::keysFromStartUp()
     QFETCH(Values, values);
     QFETCH(QString, focus);
     StringGrid *SG = Form1->SG;
-    QCOMPARE(focusedControl(), u"fcb"_s);
+    QCOMPARE(focusedControl(), u"SG"_s);
     PressKeys(keys);
     if (QTest::currentTestFailed())
         return;

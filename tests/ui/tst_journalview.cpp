@@ -228,7 +228,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void switchShowsTheJournal();
-    void switchBackEmptiesTheGrid();
+    void switchBackRestoresTheGrid();
     void questionOnUnsavedTyping_data();
     void questionOnUnsavedTyping();
     void noQuestionAfterStatusChoiceOrSave();
@@ -374,16 +374,21 @@ void TestJournalView::switchShowsTheJournal()
     QCOMPARE(SG->Cells(1, 0), FieldLabels.first());
     QCOMPARE(SG->Cells(18, 0), FieldLabels.last());
     QCOMPARE(SG->Cells(1, 2), QStringLiteral("Второй"));
-    for (int c = 0; c < 19; ++c)
-        QCOMPARE(SG->ColWidths(c), 100);
+    // The payer and the amount next to the creation date; the cells keep
+    // their columns, the entries their order.
+    QCOMPARE(SG->horizontalHeader()->logicalIndex(1), 1 + fields::Payer);
+    QCOMPARE(SG->horizontalHeader()->logicalIndex(2), 1 + fields::Amount);
+    QCOMPARE(SG->horizontalHeader()->logicalIndex(3), 1);
     QVERIFY(SG->Options() & StringGrid::RowSelect);
     QVERIFY(!(SG->Options() & StringGrid::Editing));
-    QCOMPARE(SG->Row(), 1); // whatever was current in the entry grid
+    QCOMPARE(SG->Row(), 2); // the newest entry, whatever was current in the entry grid
 }
 
-void TestJournalView::switchBackEmptiesTheGrid()
+void TestJournalView::switchBackRestoresTheGrid()
 {
     start();
+    type(fields::Recipient, QStringLiteral("OOO Roga"));
+    m_dlg->saveAnswers = {SaveAnswer::DontSave};
     Form1->bpreview->click();
     QVERIFY(Form3->isVisible());
     Form1->bj->click();
@@ -398,34 +403,45 @@ void TestJournalView::switchBackEmptiesTheGrid()
     QVERIFY(Form1->bsave->isVisible());
     QVERIFY(!Form1->bdelete->isVisible());
     QCOMPARE(Form1->SG->RowCount(), 18);
+    // What was typed comes back, the date too, and is still unsaved.
     for (int r = 0; r < 18; ++r)
-        QVERIFY(Form1->SG->Cells(1, r).isEmpty()); // the date too
-    QCOMPARE(Modified, false);
+        QCOMPARE(Form1->SG->Cells(1, r), r == fields::Recipient ? u"OOO Roga"_s
+                                         : r == fields::Date    ? TodayText()
+                                                                : QString());
+    QCOMPARE(Modified, true);
+    QCOMPARE(EntryCount(Journal), 0);
 }
 
 void TestJournalView::questionOnUnsavedTyping_data()
 {
-    QTest::addColumn<bool>("answer");
-    QTest::newRow("Yes saves") << true;
-    QTest::newRow("No drops") << false;
+    QTest::addColumn<SaveAnswer>("answer");
+    QTest::newRow("Yes saves") << SaveAnswer::Save;
+    QTest::newRow("No saves nothing") << SaveAnswer::DontSave;
+    QTest::newRow("Cancel stays") << SaveAnswer::Cancel;
 }
 
 void TestJournalView::questionOnUnsavedTyping()
 {
-    QFETCH(bool, answer);
+    QFETCH(SaveAnswer, answer);
     start(line(u"01.02.2026"_s, u"Первый"_s), true);
     type(fields::Recipient, QStringLiteral("OOO Roga"));
     QVERIFY(Modified);
-    m_dlg->answers = {answer};
+    m_dlg->saveAnswers = {answer};
     Form1->bj->click();
     QCOMPARE(m_dlg->questions, QStringList{QStringLiteral("Вы не сохранили введенные данные.\rСохранить?")});
     QCOMPARE(m_dlg->questionKinds.first(), AskKind::Information);
-    QCOMPARE(Form1->SG->RowCount(), answer ? 3 : 2);
-    if (answer) {
+    QCOMPARE(ViewMode, answer == SaveAnswer::Cancel ? ViewAdd : ViewJournal);
+    QCOMPARE(EntryCount(Journal), answer == SaveAnswer::Save ? 2 : 1);
+    if (answer == SaveAnswer::Save) {
         QCOMPARE(Form1->SG->Cells(1, 2), QStringLiteral("OOO Roga"));
         QCOMPARE(Form1->SG->Cells(0, 2), TodayText());
         QCOMPARE(Form1->SG->Cells(18, 2), TodayText()); // the default date was saved too
     }
+    // Whatever the answer, the entry view has the payment as typed.
+    if (ViewMode == ViewJournal)
+        Form1->bj->click();
+    QCOMPARE(Form1->SG->Cells(1, fields::Recipient), QStringLiteral("OOO Roga"));
+    QCOMPARE(Modified, answer != SaveAnswer::Save);
 }
 
 void TestJournalView::noQuestionAfterStatusChoiceOrSave()
@@ -440,9 +456,14 @@ void TestJournalView::noQuestionAfterStatusChoiceOrSave()
     type(fields::Payer, QStringLiteral("Ivanov"));
     Form1->bsave->click();
     QCOMPARE(Modified, false);
-    Form1->bsave->click(); // two saves, two entries with the same values
+    // The same payment again: asked first; Yes stores it twice.
+    m_dlg->answers = {true};
+    Form1->bsave->click();
+    QCOMPARE(m_dlg->questions,
+             QStringList{u"Этот платёж уже сохранён: запись 1: Ivanov от %1.\rСохранить его ещё раз?"_s.arg(
+                 TodayText())});
     Form1->bj->click();
-    QVERIFY(m_dlg->questions.isEmpty());
+    QCOMPARE(m_dlg->questions.size(), 1);
     QCOMPARE(Form1->SG->RowCount(), 3);
     QCOMPARE(Form1->SG->Cells(12, 1), QStringLiteral("Ivanov"));
     QCOMPARE(Form1->SG->Cells(12, 2), QStringLiteral("Ivanov"));
@@ -460,12 +481,21 @@ void TestJournalView::saveIntoFullJournal()
     QCOMPARE(EntryCount(Journal), 1000);
     type(fields::Recipient, QStringLiteral("one more"));
     m_dlg->answers = {true};
-    Form1->bj->click(); // Yes into a full journal: refused, and the switch goes on
+    Form1->bj->click(); // Yes into a full journal: refused, and the form stays
     QCOMPARE(m_dlg->messages,
              QStringList{QStringLiteral("Журнал полностью заполнен.\rУдалите ненужные данные.")});
-    QCOMPARE(ViewMode, QStringLiteral("journal"));
+    QCOMPARE(ViewMode, ViewAdd);
+    QCOMPARE(Form1->SG->Cells(1, fields::Recipient), QStringLiteral("one more"));
+    QVERIFY(Modified);
+    // No: the journal opens, and the payment waits for the return.
+    m_dlg->answers = {false};
+    Form1->bj->click();
+    QCOMPARE(ViewMode, ViewJournal);
     QCOMPARE(Form1->SG->RowCount(), 1001);
     QCOMPARE(Form1->SG->Cells(1, 1000), QStringLiteral("last"));
+    QCOMPARE(Form1->SG->Row(), 1000);
+    Form1->bj->click();
+    QCOMPARE(Form1->SG->Cells(1, fields::Recipient), QStringLiteral("one more"));
 }
 
 void TestJournalView::deleteRows_data()
@@ -483,7 +513,7 @@ void TestJournalView::deleteRows()
     QFETCH(int, row);
     QFETCH(QStringList, left);
     QFETCH(int, highlight);
-    start(line(u"1"_s, u"A"_s) + line(u"2"_s, u"B"_s) + line(u"3"_s, u"C"_s), true);
+    start(line(u"1"_s, u"A"_s, u"1"_s) + line(u"2"_s, u"B"_s, u"2"_s) + line(u"3"_s, u"C"_s, u"3"_s), true);
     Form1->bj->click();
     Form1->SG->SetCurrent(0, row);
     m_dlg->answers = {false};
@@ -491,7 +521,7 @@ void TestJournalView::deleteRows()
     QCOMPARE(EntryCount(Journal), 3); // No changes nothing
     m_dlg->answers = {true};
     Form1->bdelete->click();
-    QCOMPARE(m_dlg->questions.last(), QStringLiteral("Удалить выделенную запись?"));
+    QCOMPARE(m_dlg->questions.last(), u"Удалить запись %1: %2,00?"_s.arg(row).arg(row));
     QCOMPARE(m_dlg->questionKinds.last(), AskKind::Confirmation);
     QCOMPARE(EntryCount(Journal), 2);
     QCOMPARE(Form1->SG->RowCount(), 3);
@@ -855,7 +885,7 @@ void TestJournalView::journalHeldByAnotherWindow()
     QCOMPARE(EntryCount(Journal), 1);
 
     type(fields::Recipient, QStringLiteral("C"));
-    Form1->bj->click(); // no question: there is nothing it could save to
+    Form1->bj->click(); // no question: the payment waits for the return
     QVERIFY(m_dlg->questions.isEmpty());
     Form1->SG->SetCurrent(0, 1);
     m_dlg->answers = {true};
@@ -864,7 +894,10 @@ void TestJournalView::journalHeldByAnotherWindow()
     QVERIFY(m_dlg->questions.isEmpty());
     QCOMPARE(EntryCount(Journal), 1);
 
+    // The close asks, as it may lose the payment; «Нет» closes.
+    m_dlg->saveAnswers = {SaveAnswer::DontSave};
     QVERIFY(Form1->close());
+    QCOMPARE(m_dlg->questions, QStringList{u"Вы не сохранили введенные данные.\rСохранить?"_s});
     QVERIFY(m_dlg->errors.isEmpty());
     QVERIFY(m_dlg->failedCloses.isEmpty());
     QCOMPARE(readFile(JournalFileName), file);
@@ -897,7 +930,9 @@ void TestJournalView::twoProgramsOneJournal()
         QVERIFY2(started.contains(busy), qPrintable(started.join(u'\n')));
         const QStringList saved = second.command(u"save Second"_s, u"saved"_s);
         QVERIFY2(saved.contains(u"saveFile: Сохранить в другой файл"_s), qPrintable(saved.join(u'\n')));
-        QCOMPARE(second.command(u"close"_s, u"closed"_s).size(), 1);
+        // The payment it could not save: the close asks about it.
+        QCOMPARE(second.command(u"close"_s, u"closed"_s),
+                 (QStringList{u"question: Вы не сохранили введенные данные. Сохранить?"_s, u"closed"_s}));
         QVERIFY(second.finished());
     }
     QCOMPARE(entries(), QStringList{u"First"_s});

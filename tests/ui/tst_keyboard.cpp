@@ -17,6 +17,7 @@
 #include "core/journal.h"
 #include "core/journalfile.h"
 #include "tests/support/boxwatcher.h"
+#include "tests/support/countingprint.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
 #include "tests/support/strict.h"
@@ -30,17 +31,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Counts the print dialogs asked for and cancels each.
-class CountingPrintSetup : public PrintSetup {
-public:
-    int asked = 0;
-    bool Execute(QPrinter &, QWidget *) override
-    {
-        ++asked;
-        return false;
-    }
-};
 
 enum class Origin { Grid, Editor, FontBox, SizeBox, StatusBox };
 
@@ -97,17 +87,8 @@ void TestKeyboard::startWith(const QByteArray &journal)
 {
     m_dlg = std::make_unique<FakeDialogs>();
     m_w = std::make_unique<Windows>();
-    if (!journal.isEmpty()) {
-        // Read again as at start, from the file in the scratch folder.
-        QFile f(JournalFileName);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(journal);
-        f.close();
-        delete Form1;
-        Form1 = nullptr;
-        Form3 = nullptr;
-        StartUp();
-    }
+    if (!journal.isEmpty())
+        m_w->RestartWith(journal);
     Form1->PrintDialog1 = &m_print;
     Form1->show();
     QVERIFY(QTest::qWaitForWindowExposed(Form1));
@@ -216,8 +197,7 @@ void TestKeyboard::keysInTheJournalView()
     PressKeys(keys);
     QCOMPARE(ViewMode, view);
     QCOMPARE(EntryCount(Journal), entries);
-    QCOMPARE(boxes.texts, keys.contains(u"Delete"_s) ? QStringList{u"Удалить выделенную запись?"_s}
-                                                     : QStringList());
+    QCOMPARE(boxes.texts, keys.contains(u"Delete"_s) ? QStringList{u"Удалить запись 2?"_s} : QStringList());
     QCOMPARE(m_print.asked, 0);
     QVERIFY(!Form3->isVisible());
     if (keys.contains(u"Return"_s))

@@ -58,7 +58,7 @@ void TestMainWindow::stateAfterStartUp()
     QCOMPARE(SG->ColCount(), 2);
     QCOMPARE(SG->FixedCols(), 1);
     QCOMPARE(SG->FixedRows(), 0);
-    QCOMPARE(SG->Options(), 1039u);
+    QCOMPARE(SG->Options(), 1039u | StringGrid::Tabs); // Tab goes down the values
     QCOMPARE(SG->ColWidths(0), 230);
     QCOMPARE(SG->ColWidths(1), 309);
     for (int r = 0; r < 18; ++r) {
@@ -91,7 +91,7 @@ void TestMainWindow::stateAfterStartUp()
 
     // Hints, each with its key.
     QCOMPARE(Form1->bprint->toolTip(), QStringLiteral("Напечатать бланк (Ctrl+P)"));
-    QCOMPARE(Form1->bexit->toolTip(), QStringLiteral("Выход"));
+    QCOMPARE(Form1->bexit->toolTip(), QStringLiteral("Выход (Ctrl+Q)"));
     QCOMPARE(Form1->bsave->toolTip(), QStringLiteral("Сохранить в журнал (Ctrl+S)"));
     QCOMPARE(Form1->bpreview->toolTip(), QStringLiteral("Предварительный просмотр (F5)"));
     QCOMPARE(Form1->bdelete->toolTip(), QStringLiteral("Удалить из журнала (Delete)"));
@@ -188,19 +188,33 @@ void TestMainWindow::tabOrderAndFocus()
     Windows w;
     QApplication::setActiveWindow(Form1);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    // The window's focus starts on the font box.
-    QCOMPARE(Form1->focusWidget(), static_cast<QWidget *>(Form1->fcb));
-    Form1->fcb->setFocus();
+    // The keys start in the grid, on the first value.
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->SG));
+    QCOMPARE(Form1->SG->Row(), 0);
+    // Tab goes down the values, then leaves the grid for fcb, cb, cbox, and
+    // comes back to its first value.
+    for (int row = 1; row < fields::Count; ++row) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(Form1->SG->Row(), row);
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->SG));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->fcb));
-    // Tab walks fcb, cb, cbox, then the grid.
-    QWidget *focus = QApplication::focusWidget();
-    QTest::keyClick(focus, Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QVERIFY(QApplication::focusWidget() == Form1->cb
             || QApplication::focusWidget()->parentWidget() == Form1->cb);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->cbox));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->SG));
+    QCOMPARE(Form1->SG->Row(), 0);
+    // Shift+Tab into it from the option boxes lands on its last value.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->cbox));
+    Form1->fcb->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(Form1->SG));
+    QCOMPARE(Form1->SG->Row(), fields::Count - 1);
 }
 
 void TestMainWindow::aboutBox()
@@ -307,7 +321,9 @@ void TestMainWindow::qrItemOffAtEveryStart()
         for (const QAction *a : Form1->MainMenu1->actions())
             menus << a->text();
         QCOMPARE(menus, (QStringList{QStringLiteral("Бланк"), QStringLiteral("Помощь")}));
-        QCOMPARE(Form1->N7->actions(), QList<QAction *>{Form1->N8});
+        QCOMPARE(Form1->N7->actions().constFirst(), Form1->N8);
+        QCOMPARE(Form1->N7->actions().constLast(), Form1->N9);
+        QCOMPARE(Form1->N9->text(), QStringLiteral("Выход"));
         QCOMPARE(Form1->N8->text(), QStringLiteral("QR-код для оплаты"));
         QVERIFY(Form1->N8->isCheckable());
         QVERIFY(!Form1->N8->isChecked());

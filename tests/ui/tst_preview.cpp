@@ -65,7 +65,7 @@ private Q_SLOTS:
     void sizeBoxPaste_data();
     void sizeBoxPaste();
     void emptySizeRedrawsNothing();
-    void closedButDown();
+    void closeBoxReleasesTheButton();
     void amountMessageOncePerText();
     void amountToldWhenTheEditEnds_data();
     void amountToldWhenTheEditEnds();
@@ -346,24 +346,21 @@ void TestPreview::emptySizeRedrawsNothing()
     QVERIFY(redrawn());
 }
 
-void TestPreview::closedButDown()
+void TestPreview::closeBoxReleasesTheButton()
 {
     openPreview();
-    Form3->close();
+    Form3->close(); // its own close box
     QVERIFY(!Form3->isVisible());
-    QVERIFY(Form1->bpreview->isChecked());
+    QVERIFY(!Form1->bpreview->isChecked());
     stain();
     Form1->SG->setFocus();
     Form1->SG->SetCurrent(1, 0);
     QTest::keyClick(Form1->SG, Qt::Key_A);
     QVERIFY(!redrawn());
-    Form1->SGDblClick(); // draws into the hidden picture
-    QVERIFY(redrawn());
-    QVERIFY(!Form3->isVisible());
-    Form1->bpreview->click(); // raises the toggle
-    QVERIFY(!Form3->isVisible());
+    // One press shows it again.
     Form1->bpreview->click();
     QVERIFY(Form3->isVisible());
+    QVERIFY(Form1->bpreview->isChecked());
 }
 
 void TestPreview::amountMessageOncePerText()

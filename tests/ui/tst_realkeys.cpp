@@ -101,17 +101,26 @@ void TestRealKeys::typedPaymentIsSaved_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<Values>("values");
 
-    // The window opens with the font box focused: three Tabs reach the grid.
-    const QStringList toGrid{u"Tab"_s, u"Tab"_s, u"Tab"_s};
+    // The window opens with the keys in the grid, on its first value.
+    const QStringList toGrid;
+    const QStringList down14(14, u"Down"_s);
     QTest::newRow("typing") << toGrid + QStringList{u"'abc'"_s} << Values{{0, u"abc"_s}};
     QTest::newRow("F2 and Enter open the editor")
         << toGrid + QStringList{u"Down"_s, u"F2"_s, u"'x'"_s, u"Return"_s, u"Down"_s, u"Return"_s, u"'y'"_s}
         << Values{{1, u"x"_s}, {2, u"y"_s}};
-    QTest::newRow("Tab leaves the editor, not into the status row")
-        << toGrid + QStringList(14, u"Down"_s) + QStringList{u"'x'"_s, u"Tab"_s, u"'77'"_s}
+    QTest::newRow("Tab ends the edit and goes down a row, into the status row too")
+        << toGrid + down14 + QStringList{u"'x'"_s, u"Tab"_s, u"'77'"_s}
+        << Values{{14, u"x"_s}, {fields::Status, u"77"_s}};
+    QTest::newRow("shift+Tab ends the edit and goes up a row")
+        << toGrid + QStringList{u"Down"_s, u"'a'"_s, u"shift+Tab"_s, u"'b'"_s}
+        << Values{{0, u"b"_s}, {1, u"a"_s}};
+    // The arrows pass the status row and change nothing there.
+    QTest::newRow("Down and Up through the status row")
+        << toGrid + down14 + QStringList{u"Down"_s, u"Down"_s, u"Up"_s, u"Up"_s, u"'x'"_s}
         << Values{{14, u"x"_s}};
-    QTest::newRow("shift+Tab leaves the editor")
-        << toGrid + QStringList{u"Down"_s, u"'a'"_s, u"shift+Tab"_s, u"'b'"_s} << Values{{1, u"a"_s}};
+    QTest::newRow("F4 opens the status list")
+        << toGrid + down14 + QStringList{u"Down"_s, u"F4"_s, u"Down"_s, u"Return"_s, u"Down"_s, u"'5'"_s}
+        << Values{{fields::Status, u"02"_s}, {fields::Amount, u"5"_s}};
 }
 
 void TestRealKeys::typedPaymentIsSaved()
