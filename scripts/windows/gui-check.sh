@@ -22,7 +22,7 @@ setxkbmap ru
 # From the bottom panel's left: the save and exit buttons (ui/mainwindow.cpp).
 save_x=$((65 + 35 / 2)) exit_x=$((503 + 36 / 2)) panel_from_bottom=16
 
-# The window opens with the font box focused: three Tabs reach the grid.
+# The window opens with the grid's first row taking the keys.
 rows=("УФК по г. Москве (ИФНС № 27)" 772701001 7727094830 "ИФНС России № 27" 45397000
   03100643000000017300 "ГУ Банка России по ЦФО" 004525988 40102810545370000003
   "Налог на имущество физических лиц" 18210601020031000110 "Иванов Иван Иванович"
@@ -43,7 +43,6 @@ run() { # name, command...
   [[ -n "$window" ]] || { echo "$name: no window captioned \"$caption\"" >&2; kill "$pid"; return 1; }
   sleep 2
   xdotool windowfocus --sync "$window"
-  xdotool key Tab Tab Tab
   # Down after every row but the last: the next one is the status list's.
   local n=0
   for value in "${rows[@]}"; do
@@ -60,10 +59,11 @@ run() { # name, command...
   xdotool key Up
   xdotool mousemove --window "$window" "$save_x" "$y" click 1
   sleep 1
-  # The first payment deleted in the journal's view; Return confirms.
+  # The first payment deleted in the journal's view, which opens on the
+  # newest entry; Return confirms.
   xdotool key ctrl+j
   sleep 1
-  xdotool key Delete
+  xdotool key Up Delete
   sleep 1
   xdotool key Return
   sleep 1
