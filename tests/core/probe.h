@@ -1,8 +1,7 @@
 #pragma once
 // journal_probe run as a user of the program would run it: as an
 // unprivileged user where the test runs as root (root ignores file
-// permissions), with a data folder of its own for rollback copies, and,
-// for the fault tests, under a wrapper such as strace.
+// permissions), and, for the fault tests, under a wrapper such as strace.
 
 #include <QDir>
 #include <QFile>
@@ -30,16 +29,14 @@ inline QHash<QString, QString> ProbeReport(QProcess &p)
 class Probe {
 public:
     // A copy of the probe in folder (which everyone may enter), so that the
-    // unprivileged user can reach it wherever the build lives; its data
-    // folder is folder/data, open to everyone.
+    // unprivileged user can reach it wherever the build lives.
     Probe(const QString &folder, const QString &probe) : m_folder(folder)
     {
         m_probe = QDir(folder).filePath(QStringLiteral("probe"));
-        m_data = QDir(folder).filePath(QStringLiteral("data"));
         const auto all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
                          | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
                          | QFile::ExeOther;
-        if (!QFile::copy(probe, m_probe) || !QDir().mkpath(m_data) || !QFile::setPermissions(m_data, all)
+        if (!QFile::copy(probe, m_probe)
             || !QFile::setPermissions(folder, all & ~(QFile::WriteGroup | QFile::WriteOther))) {
             m_whyNot = QStringLiteral("cannot set the probe up in ") + folder;
             return;
@@ -55,7 +52,6 @@ public:
     // Empty when the probe can run unprivileged here.
     const QString &whyNot() const { return m_whyNot; }
     bool asRoot() const { return !m_setpriv.isEmpty(); }
-    const QString &dataFolder() const { return m_data; }
     // The copy of the probe that every user may run.
     const QString &program() const { return m_probe; }
 
@@ -70,19 +66,12 @@ public:
                + args;
     }
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), m_data);
-        return env;
-    }
-
     // Starts wrapper + the probe's command line (not waiting for it).
     void start(QProcess &p, const QStringList &args, const QStringList &wrapper = {}, bool privileged = false,
                const QProcessEnvironment &env = {}) const
     {
         const QStringList line = wrapper + command(args, privileged);
-        p.setProcessEnvironment(env.isEmpty() ? environment() : env);
+        p.setProcessEnvironment(env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env);
         p.start(line.first(), line.mid(1));
     }
 
@@ -103,7 +92,6 @@ public:
 private:
     QString m_folder;
     QString m_probe;
-    QString m_data;
     QString m_setpriv;
     QString m_whyNot;
 };

@@ -57,7 +57,6 @@ struct Scene {
         }
         probe = std::make_unique<Probe>(top.path(), QStringLiteral(JOURNAL_PROBE));
         whyNot = probe->whyNot();
-        qputenv("XDG_DATA_HOME", QFile::encodeName(probe->dataFolder()));
         // Root's folder is closed to the unprivileged probe as it is.
         folderMode = !folderClosed ? 0777 : geteuid() == 0 ? 0755 : 0555;
         reset();
@@ -380,7 +379,7 @@ void TestJournalFaults::oneLockForEveryUser()
         QVERIFY(disk->fill());
     // Each with a temporary folder of its own.
     auto withTemp = [&](const QString &name) {
-        QProcessEnvironment env = s.probe->environment();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString tmp = s.top.filePath(name);
         QDir().mkpath(tmp);
         ChangeMode(tmp, 01777);

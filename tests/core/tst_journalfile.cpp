@@ -144,7 +144,6 @@ class TestJournalFile : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
     void entryCount_data();
     void entryCount();
     void parse_data();
@@ -182,17 +181,10 @@ private Q_SLOTS:
     void oneWriter();
 
 private:
-    QTemporaryDir m_dataHome; // rollback copies of the in-place writes made here
     // Runs the probe on path as an unprivileged user: its key=value report,
     // "failure" when it failed, empty when no such run is possible here.
     QHash<QString, QString> runProbe(const QTemporaryDir &dir, const QString &path);
 };
-
-void TestJournalFile::initTestCase()
-{
-    QVERIFY(m_dataHome.isValid());
-    qputenv("XDG_DATA_HOME", QFile::encodeName(m_dataHome.path()));
-}
 
 void TestJournalFile::entryCount_data()
 {

@@ -131,6 +131,37 @@ private:
     std::vector<QByteArray> m_said;
 };
 
+// A folder of the given mode (with the users' group, when asked) in a
+// temporary one that holds the probe; whyNot says why there is none.
+struct SharedFolder {
+    QTemporaryDir top;
+    std::unique_ptr<Probe> probe;
+    QString folder;
+    QString path;
+    QString whyNot;
+
+    SharedFolder(mode_t mode, bool twoUsers)
+    {
+        if (geteuid() != 0) {
+            whyNot = u"other users need root"_s;
+            return;
+        }
+        if (twoUsers && !(whyNot = testusers::Ensure()).isEmpty())
+            return;
+        probe = std::make_unique<Probe>(top.path(), QStringLiteral(JOURNAL_PROBE));
+        whyNot = probe->whyNot();
+        folder = top.filePath(u"shared"_s);
+        path = folder + u"/"_s + JournalFileName;
+        if (!whyNot.isEmpty())
+            return;
+        const QByteArray name = QFile::encodeName(folder);
+        const group *shared = twoUsers ? getgrnam(qPrintable(testusers::Group)) : nullptr;
+        if (!QDir().mkdir(folder) || (shared && ::chown(name.constData(), 0, shared->gr_gid) != 0)
+            || ::chmod(name.constData(), mode) != 0)
+            whyNot = u"cannot make the folder "_s + folder;
+    }
+};
+
 } // namespace
 
 class TestJournalLock : public QObject {
@@ -165,28 +196,16 @@ void TestJournalLock::oneWriter()
     QFETCH(int, umask);
     QFETCH(int, folderMode);
     QFETCH(int, rounds);
-    if (geteuid() != 0)
-        QSKIP("other users need root");
-    if (twoUsers) {
-        if (const QString why = testusers::Ensure(); !why.isEmpty())
-            QSKIP(qPrintable(why));
-    }
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    Probe probe(top.path(), QStringLiteral(JOURNAL_PROBE));
-    if (!probe.whyNot().isEmpty())
-        QSKIP(qPrintable(probe.whyNot()));
-    const QString folder = top.filePath(u"shared"_s);
-    QVERIFY(QDir().mkdir(folder));
-    if (twoUsers)
-        QCOMPARE(::chown(QFile::encodeName(folder).constData(), 0, getgrnam("pd4sbshare")->gr_gid), 0);
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
-    const QString path = folder + u"/"_s + JournalFileName;
+    SharedFolder shared(mode_t(folderMode), twoUsers);
+    if (!shared.whyNot.isEmpty())
+        QSKIP(qPrintable(shared.whyNot));
+    const Probe &probe = *shared.probe;
+    const QString &path = shared.path;
 
     QStringList saved;
     int refused = 0;
     for (int round = 0; round < rounds; ++round) {
-        Crowd crowd(top.path());
+        Crowd crowd(shared.top.path());
         QVERIFY(crowd.ok());
         QStringList dates;
         for (int who = 0; who < 2; ++who) {
@@ -277,19 +296,10 @@ void TestJournalLock::fullDiskWithNoJournal()
 // write the journal writes it in place.
 void TestJournalLock::anotherUsersJournalInAStickyFolder()
 {
-    if (geteuid() != 0)
-        QSKIP("other users need root");
-    if (const QString why = testusers::Ensure(); !why.isEmpty())
-        QSKIP(qPrintable(why));
-    QTemporaryDir top;
-    QVERIFY(top.isValid());
-    Probe probe(top.path(), QStringLiteral(JOURNAL_PROBE));
-    if (!probe.whyNot().isEmpty())
-        QSKIP(qPrintable(probe.whyNot()));
-    const QString folder = top.filePath(u"shared"_s);
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 01777), 0);
-    const QString path = folder + u"/"_s + JournalFileName;
+    SharedFolder shared(01777, true);
+    if (!shared.whyNot.isEmpty())
+        QSKIP(qPrintable(shared.whyNot));
+    const QString &path = shared.path;
     const QByteArray old("01.01.2024|a|||||||||||||||||\r\n");
     const passwd *anna = getpwnam(qPrintable(testusers::Names[0]));
     QVERIFY(anna);
@@ -300,7 +310,8 @@ void TestJournalLock::anotherUsersJournalInAStickyFolder()
     }
 
     QProcess p;
-    const QStringList command = testusers::As(testusers::Names[1], 022, probe.program(), {path, u"02.01.2024"_s});
+    const QStringList command =
+        testusers::As(testusers::Names[1], 022, shared.probe->program(), {path, u"02.01.2024"_s});
     p.start(command.first(), command.mid(1));
     QVERIFY(p.waitForFinished(60000));
     const auto out = ProbeReport(p);
@@ -308,7 +319,7 @@ void TestJournalLock::anotherUsersJournalInAStickyFolder()
     QCOMPARE(ReadAll(path), old + "02.01.2024||||||||||||||||||\r\n");
     QFileInfo info(path);
     QCOMPARE(info.ownerId(), anna->pw_uid);
-    QCOMPARE(Listing(folder), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
+    QCOMPARE(Listing(shared.folder), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
 }
 
 QTEST_GUILESS_MAIN(TestJournalLock)
