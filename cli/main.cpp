@@ -203,14 +203,16 @@ void WriteAtomically(const QString &path, const QByteArray &bytes)
 // Exit status when the check found a problem.
 constexpr int ProblemsFound = 3;
 
-// One line a problem, "<row>\t<label>\t<reason>", after "<page>\t" when a
-// batch names its pages; true when there was any.
+// One line a problem, "<row>\t<label>\t<reason>", after "<page>\t<payer>\t"
+// when a batch names its pages, so that a stale template is found by whom
+// it is for; true when there was any.
 bool ReportProblems(const Page &page, bool named, std::FILE *to)
 {
     const QList<DetailProblem> problems = CheckPayment(page.input.values, DatePattern(), page.input.qr);
     for (const DetailProblem &p : problems) {
         if (named)
-            std::fprintf(to, "%s\t", qUtf8Printable(page.name));
+            std::fprintf(to, "%s\t%s\t", qUtf8Printable(page.name),
+                         qUtf8Printable(page.input.values[fields::Payer]));
         std::fprintf(to, "%d\t%s\t%s\n", p.row, qUtf8Printable(fields::Text(fields::Labels[size_t(p.row)])),
                      qUtf8Printable(p.reason));
     }
@@ -244,9 +246,11 @@ QString Description()
                           "accounts against their check digits, the KPP, BIK, OKATO and KBK\n"
                           "formats, the status, amount and date) and prints one line for each,\n"
                           "\"ROW<tab>LABEL<tab>REASON\" with ROW counted from 0 in field order,\n"
-                          "after \"entry N<tab>\" when --entries names the pages; the status is 3\n"
-                          "when it found any and 0 when none. Without OUTPUT nothing is drawn;\n"
-                          "with OUTPUT the lines go to stderr and the form is drawn as always.\n"
+                          "after \"entry N<tab>PAYER<tab>\" when --entries names the pages\n"
+                          "(with --entries all, every entry of the journal that has one); the\n"
+                          "status is 3 when it found any and 0 when none. Without OUTPUT nothing\n"
+                          "is drawn; with OUTPUT the lines go to stderr and the form is drawn\n"
+                          "as always.\n"
                           "\n"
                           "The payment QR code (--qr) is drawn only when the recipient's name,\n"
                           "account, bank, BIC and correspondent account are filled and the amount\n"

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDate>
 #include <QFrame>
 #include <QKeyEvent>
 
@@ -10,6 +11,8 @@
 #include "core/checks.h"
 #include "core/fields.h"
 #include "core/formats.h"
+#include "core/recipientrules.h"
+#include "ui/dialogs.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
@@ -82,6 +85,33 @@ void TForm1::MarkProblems()
     for (int r = 0; r < fields::Count; ++r)
         SG->SetCellProblem(1, r, reasons[size_t(r)]);
     m_marking = false;
+}
+
+void TForm1::N10Click()
+{
+    if (ViewMode != ViewAdd)
+        return;
+    // The recipient's rows only: the payer, the amount and the date stay, and
+    // so does an OKTMO the payer knows ("0" stands only for none).
+    std::array<QString, fields::Count> enp = EnpDetails(QDate::currentDate());
+    if (!SG->Cells(1, fields::Okato).isEmpty())
+        enp[fields::Okato].clear();
+    QStringList replaced;
+    for (int r = 0; r < fields::Count; ++r)
+        if (!enp[size_t(r)].isEmpty() && !SG->Cells(1, r).isEmpty() && SG->Cells(1, r) != enp[size_t(r)])
+            replaced << FieldLabels.at(r);
+    if (!replaced.isEmpty()
+        && !dialogs().Ask(QStringLiteral("Заменить реквизитами ЕНП то, что уже введено в строках: %1?")
+                              .arg(replaced.join(QStringLiteral(", "))),
+                          AskKind::Confirmation))
+        return;
+    for (int r = 0; r < fields::Count; ++r)
+        if (!enp[size_t(r)].isEmpty() && SG->Cells(1, r) != enp[size_t(r)]) {
+            SG->SetCells(1, r, enp[size_t(r)]);
+            Modified = true;
+        }
+    if (Form3 && Form3->isVisible())
+        PreviewRedraw();
 }
 
 void TForm1::placeStatusSelector()

@@ -17,6 +17,7 @@
 
 #include "core/amount.h"
 #include "core/atomicsave.h"
+#include "core/checks.h"
 #include "core/characters.h"
 #include "core/fields.h"
 #include "core/formats.h"
@@ -303,6 +304,22 @@ void TForm1::bjClick()
     }
 }
 
+// An entry the checks find fault with (an old template's former KPP, a
+// typo) is tinted where it is wrong; its creation date says all of it.
+void TForm1::MarkEntryProblems(int slot)
+{
+    std::array<QString, fields::Count> values;
+    for (int r = 0; r < fields::Count; ++r)
+        values[size_t(r)] = Journal[size_t(slot)].s[size_t(r + 1)];
+    QStringList all;
+    for (const DetailProblem &p : CheckPayment(values, DatePattern(), false)) {
+        SG->SetCellProblem(p.row + 1, slot + 1, p.reason);
+        all << QStringLiteral("%1: %2").arg(FieldLabels.at(p.row), p.reason);
+    }
+    if (!all.isEmpty())
+        SG->SetCellProblem(0, slot + 1, all.join(u'\n'));
+}
+
 void TForm1::TableToView()
 {
     // Coming from the entry view the highlight starts on the newest entry;
@@ -324,9 +341,11 @@ void TForm1::TableToView()
     SG->clearContents();
     for (int c = 0; c < SG->ColCount(); ++c)
         SG->SetCells(c, 0, header.at(c));
-    for (int slot = 0; slot < count; ++slot)
+    for (int slot = 0; slot < count; ++slot) {
         for (int c = 0; c < JournalEntryStrings; ++c)
             SG->SetCells(c, slot + 1, Journal[size_t(slot)].s[size_t(c)]);
+        MarkEntryProblems(slot);
+    }
     FitColumns(SG);
 
     const int row = std::clamp(keepRow < 1 ? 1 : keepRow, 1, SG->RowCount() - 1);

@@ -85,7 +85,7 @@ void TForm1::createShortcuts()
 void TForm1::updateCommands()
 {
     const bool entry = ViewMode == ViewAdd;
-    for (QAction *a : {actSave, actPrint, actPreview})
+    for (QAction *a : {actSave, actPrint, actPreview, N10})
         a->setEnabled(entry);
     // Escape stays the editor's own in the entry view: it takes back the edit.
     for (QAction *a : {actBack, actNext, actPrev, actSelect, actDelete})

@@ -198,6 +198,11 @@ void TForm1::createMenu()
     // The item's tip says when the preview has no room for the code.
     N7->setToolTipsVisible(true);
     ShowQrCodeLeftOut(false);
+    N10 = N7->addAction(QStringLiteral("Реквизиты ЕНП"));
+    N10->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    N10->setShortcutContext(Qt::WindowShortcut);
+    N10->setToolTip(QStringLiteral("Заполнить получателя единого налогового платежа (%1)")
+                        .arg(N10->shortcut().toString(QKeySequence::NativeText)));
     N7->addSeparator();
     N9 = N7->addAction(QStringLiteral("Выход"));
     N9->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -244,6 +249,10 @@ void TForm1::connectHandlers()
     connect(bexit, &QToolButton::clicked, this, [this] { bexitClick(); });
     connect(N6, &QAction::triggered, this, [this] { N6Click(); });
     connect(N8, &QAction::triggered, this, [this] { N8Click(); });
+    connect(N10, &QAction::triggered, this, [this] {
+        SG->EndEdit();
+        N10Click();
+    });
     connect(N9, &QAction::triggered, this, [this] {
         SG->EndEdit();
         bexitClick();

@@ -49,6 +49,7 @@ public:
     QMenu *N7 = nullptr;   // "Бланк"
     QAction *N8 = nullptr; // "QR-код для оплаты", checkable, off at start
     QAction *N9 = nullptr; // "Выход", Ctrl+Q
+    QAction *N10 = nullptr; // "Реквизиты ЕНП", Ctrl+E
     QMenu *N4 = nullptr;   // "Помощь"
     QAction *N6 = nullptr; // "О программе"
     QCheckBox *cbox = nullptr;
@@ -108,6 +109,7 @@ public:
     void fcbChange();
     void cboxClick();
     void N8Click();
+    void N10Click();
     // What the QR item says of the code: on the form, or left out of the
     // preview for want of a pixel a module.
     void ShowQrCodeLeftOut(bool leftOut);
@@ -127,6 +129,7 @@ public:
     bool FormClose();
     void bjClick();
     void TableToView();
+    void MarkEntryProblems(int slot);
     // True when the payment is in the journal afterwards: saved now, or the
     // same as the last one saved and not saved again.
     bool bsaveClick();

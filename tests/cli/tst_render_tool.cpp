@@ -420,6 +420,10 @@ void TestRenderTool::check_data()
         << QStringList{u"--journal"_s, u"j.base"_s, u"--entry"_s, u"1"_s} << QString() << 0 << QString();
     QTest::newRow("journal entry with a typo")
         << QStringList{u"--journal"_s, u"j.base"_s, u"--entry"_s, u"2"_s} << QString() << 3 << entry2;
+    // A whole journal: each problem after its entry's number and payer.
+    QTest::newRow("every journal entry")
+        << QStringList{u"--journal"_s, u"j.base"_s, u"--entries"_s, u"all"_s} << QString() << 3
+        << u"entry 2\t"_s + Values[fields::Payer] + u"\t"_s + entry2;
     QTest::newRow("typos and a PDF") << typed << u"form.pdf"_s << 3 << typos;
     QTest::newRow("typos and a PNG") << typed << u"form.png"_s << 3 << typos;
     QTest::newRow("no typos and a PNG") << values << u"form.png"_s << 0 << QString();

@@ -579,15 +579,18 @@ void TestJournalView::checksFollowTheSelectNotTheJournal()
         return out;
     };
     const QStringList none;
+    // The journal marks the entry with a problem: the cell, and its creation date with all of them.
+    const QStringList inJournal{u"1,0 "_s + FieldLabels.at(fields::TaxInn) + u": ИНН: неверная контрольная цифра"_s,
+                                u"1,3 ИНН: неверная контрольная цифра"_s};
 
     Form1->bj->click();
-    QCOMPARE(marked(), none); // the journal shows the entries as they are
+    QCOMPARE(marked(), inJournal);
     SG->SetCurrent(3, 2);
     Form1->bselect->click();
     QCOMPARE(marked(), QStringList{u"2,1 ИНН: неверная контрольная цифра"_s});
 
     Form1->bj->click();
-    QCOMPARE(marked(), none);
+    QCOMPARE(marked(), inJournal);
     SG->SetCurrent(3, 1);
     Form1->bselect->click();
     QCOMPARE(SG->Cells(1, fields::TaxInn), SamplePayment()[fields::TaxInn]);

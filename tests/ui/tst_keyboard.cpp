@@ -16,6 +16,8 @@
 #include "core/fields.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "core/journalformat.h"
+#include "core/recipientrules.h"
 #include "tests/support/boxwatcher.h"
 #include "tests/support/countingprint.h"
 #include "tests/support/fakedialogs.h"
@@ -63,6 +65,9 @@ private Q_SLOTS:
     void keysInTheJournalView();
     void altReachesTheMenu();
     void findInAFullJournal();
+    void enpDetails_data();
+    void enpDetails();
+    void staleTemplatesInTheJournal();
 
 private:
     void startWith(const QByteArray &journal);
@@ -286,3 +291,98 @@ void TestKeyboard::findInAFullJournal()
 
 QTEST_MAIN(TestKeyboard)
 #include "tst_keyboard.moc"
+
+void TestKeyboard::enpDetails_data()
+{
+    const QString account = u"03100643000000018500"_s;
+    QTest::addColumn<QString>("kpp"); // typed before the command
+    QTest::addColumn<QString>("okato");
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("answer"); // to the question, if one comes
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QString>("kppAfter");
+    QTest::addColumn<QString>("okatoAfter");
+    QTest::newRow("an empty recipient: filled without a question")
+        << u""_s << u""_s << u""_s << false << false << u"770701001"_s << u"0"_s;
+    QTest::newRow("the old KPP, replaced when the user agrees")
+        << u"770801001"_s << u""_s << account << true << true << u"770701001"_s << u"0"_s;
+    QTest::newRow("the old KPP, kept and marked when the user declines")
+        << u"770801001"_s << u""_s << account << false << true << u"770801001"_s << u""_s;
+    QTest::newRow("an OKTMO the payer knows stays")
+        << u""_s << u"70701000"_s << u""_s << false << false << u"770701001"_s << u"70701000"_s;
+}
+
+// Ctrl+E fills the single tax payment's recipient and leaves the payer,
+// the amount and the date as typed; it asks before it replaces a value.
+void TestKeyboard::enpDetails()
+{
+    QFETCH(QString, kpp);
+    QFETCH(QString, okato);
+    QFETCH(QString, account);
+    QFETCH(bool, answer);
+    QFETCH(bool, asked);
+    QFETCH(QString, kppAfter);
+    QFETCH(QString, okatoAfter);
+    startWith({});
+    const QString date = Form1->SG->Cells(1, fields::Date);
+    for (const auto &[row, text] :
+         {std::pair{int(fields::Kpp), kpp}, std::pair{int(fields::Okato), okato},
+          std::pair{int(fields::Account), account}, std::pair{int(fields::Payer), u"Иванов Иван"_s},
+          std::pair{int(fields::Amount), u"1500,00"_s}}) {
+        if (text.isEmpty())
+            continue;
+        ClickValueCell(row);
+        TypeText(text);
+        PressKeys({u"Return"_s});
+    }
+    m_dlg->answers = {answer};
+    PressKeys({u"Ctrl+E"_s});
+    QCOMPARE(m_dlg->questions.size(), asked ? 1 : 0);
+    const std::array<QString, fields::Count> enp = EnpDetails(QDate::currentDate());
+    const bool filled = !asked || answer;
+    QCOMPARE(Form1->SG->Cells(1, fields::Account), filled ? enp[fields::Account] : account);
+    QCOMPARE(Form1->SG->Cells(1, fields::BankName), filled ? enp[fields::BankName] : QString());
+    QCOMPARE(Form1->SG->Cells(1, fields::Kpp), kppAfter);
+    QCOMPARE(Form1->SG->Cells(1, fields::Okato), okatoAfter);
+    QCOMPARE(Form1->SG->Cells(1, fields::Payer), u"Иванов Иван"_s);
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1500,00"_s);
+    QCOMPARE(Form1->SG->Cells(1, fields::Date), date);
+    // The old KPP beside the single tax payment's account is marked; the new one is not.
+    const QTableWidgetItem *kppCell = Form1->SG->item(fields::Kpp, 1);
+    const QString reason = kppCell ? kppCell->toolTip() : QString();
+    QCOMPARE(reason.contains(u"770701001"_s), kppAfter == u"770801001"_s);
+}
+
+// Two payments saved from one template with the single tax payment's former
+// KPP: the one dated before 05.12.2025 passes, the later one is tinted in the
+// journal's view, and its tooltips say why.
+void TestKeyboard::staleTemplatesInTheJournal()
+{
+    auto table = std::make_unique<JournalTable>();
+    for (JournalEntry &e : *table)
+        e.s[0] = FreeMarker;
+    const std::array<QString, fields::Count> old = EnpDetails(QDate(2025, 11, 1));
+    QCOMPARE(old[fields::Kpp], u"770801001"_s);
+    for (const QString &date : {u"01.11.2025"_s, u"10.12.2025"_s}) {
+        JournalEntry &e = (*table)[size_t(EntryCount(*table))];
+        e.s[0] = date;
+        for (int r = 0; r < fields::Count; ++r)
+            e.s[size_t(r + 1)] = old[size_t(r)];
+        e.s[1 + fields::Payer] = u"Иванов Иван"_s;
+        e.s[1 + fields::Status] = u"01"_s;
+        e.s[1 + fields::Amount] = u"100"_s;
+        e.s[1 + fields::Date] = date;
+    }
+    startWith(SerializeJournal(*table));
+    PressKeys({u"Ctrl+J"_s});
+    QCOMPARE(ViewMode, ViewJournal);
+    // Entry n is the table's row n - 1: the captions are its header.
+    const auto tip = [](int entry, int column) {
+        const QTableWidgetItem *it = Form1->SG->item(entry - 1, column);
+        return it ? it->toolTip() : QString();
+    };
+    QCOMPARE(tip(1, 1 + fields::Kpp), QString());
+    QCOMPARE(tip(1, 0), QString());
+    QVERIFY2(tip(2, 1 + fields::Kpp).contains(u"770701001"_s), qPrintable(tip(2, 1 + fields::Kpp)));
+    QVERIFY2(tip(2, 0).contains(u"КПП"_s), qPrintable(tip(2, 0)));
+}
