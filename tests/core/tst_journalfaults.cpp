@@ -149,7 +149,7 @@ void TestJournalFaults::faultInEveryCallOfASave()
         QSKIP(qPrintable(s.whyNot));
     const QStringList args = emptied ? QStringList{s.path, u"-"_s} : QStringList{s.path} + ProbeArgs;
     // What the save is to leave: a removed file reads as unreadable.
-    const QByteArray NewJournal = !emptied ? ::NewJournal : inPlace ? QByteArray() : QByteArray("<unreadable>");
+    const QByteArray fresh = !emptied ? NewJournal : inPlace ? QByteArray() : QByteArray("<unreadable>");
     const int newEntries = emptied ? 0 : 4;
 
     // One traced save: its calls lie between the probe's "saving" and its report.
@@ -157,7 +157,7 @@ void TestJournalFaults::faultInEveryCallOfASave()
     auto out = s.probe->run(args, {strace, u"-f"_s, u"-qq"_s, u"-s"_s, u"4096"_s, u"-o"_s, log});
     if (out.value(u"saveOk"_s) != u"1"_s)
         QSKIP(qPrintable(u"strace cannot trace the probe here: "_s + out.value(u"failure"_s)));
-    QCOMPARE(ReadAll(s.path), NewJournal);
+    QCOMPARE(ReadAll(s.path), fresh);
     const QStringList lines = QString::fromLocal8Bit(ReadAll(log)).split(u'\n');
     QHash<QString, int> before;
     QList<std::pair<QString, int>> calls; // each call of the save: its name and its number among its kind
@@ -192,9 +192,9 @@ void TestJournalFaults::faultInEveryCallOfASave()
         if (name == u"fsync"_s)
             QVERIFY2(out.value(u"saveOk"_s) != u"1"_s, qPrintable(what));
         if (out.value(u"saveOk"_s) == u"1"_s) {
-            QVERIFY2(now == NewJournal && out.value(u"unwritten"_s) == u"0"_s, qPrintable(what));
+            QVERIFY2(now == fresh && out.value(u"unwritten"_s) == u"0"_s, qPrintable(what));
         } else if (out.value(u"unconfirmed"_s) == u"1"_s) {
-            QVERIFY2(now == NewJournal && out.value(u"unwritten"_s) == u"1"_s, qPrintable(what));
+            QVERIFY2(now == fresh && out.value(u"unwritten"_s) == u"1"_s, qPrintable(what));
             ++told;
         } else {
             // Every failure leaves the old file byte for byte, and says so.
@@ -209,10 +209,10 @@ void TestJournalFaults::faultInEveryCallOfASave()
         int entries = 0;
         StartAgain(s.path, &entries);
         const QByteArray after = ReadAll(s.path);
-        QVERIFY2(after == OldJournal || after == NewJournal, qPrintable(what));
+        QVERIFY2(after == OldJournal || after == fresh, qPrintable(what));
         if (out.value(u"saveOk"_s) == u"1"_s)
-            QVERIFY2(after == NewJournal, qPrintable(what));
-        QCOMPARE(entries, after == NewJournal ? newEntries : 3);
+            QVERIFY2(after == fresh, qPrintable(what));
+        QCOMPARE(entries, after == fresh ? newEntries : 3);
         QStringList left = Listing(s.folder);
         left.removeAll(JournalFileName + u".lock"_s);
         const QStringList journal = after == "<unreadable>" ? QStringList{} : QStringList{JournalFileName};
