@@ -270,9 +270,16 @@ void TestJournalFaults::killedAtEveryStepOfAnInPlaceWrite()
     // The calls of one write on the journal, in order.
     const QStringList traced{strace, u"-f"_s, u"-qq"_s, u"-P"_s, s.path, u"-e"_s,
                              u"trace=write,pwrite64,fsync,fdatasync,ftruncate"_s};
+    // Leak checks cannot run under a tracer: the traced probe does without them.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(u"ASAN_OPTIONS"_s))
+        env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
     const QString log = s.top.filePath(u"trace"_s);
-    auto out = s.probe->run(args, traced + QStringList{u"-o"_s, log});
-    QCOMPARE(out.value(u"saveOk"_s), u"1"_s);
+    QProcess dry;
+    s.probe->start(dry, args, traced + QStringList{u"-o"_s, log}, false, env);
+    QVERIFY(dry.waitForFinished(60000));
+    auto out = ProbeReport(dry);
+    QVERIFY2(out.value(u"saveOk"_s) == u"1"_s, qPrintable(out.value(u"failure"_s)));
     QCOMPARE(ReadAll(s.path), fresh);
     QList<std::pair<QString, int>> calls;
     QHash<QString, int> seen;
@@ -287,8 +294,10 @@ void TestJournalFaults::killedAtEveryStepOfAnInPlaceWrite()
         const auto &[name, number] = calls[i];
         const QString what = u"killed before %1 call %2"_s.arg(name).arg(number);
         QProcess p;
-        s.probe->start(p, args, traced + QStringList{u"-o"_s, u"/dev/null"_s, u"-e"_s,
-                                                     u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(number)});
+        s.probe->start(p, args,
+                       traced + QStringList{u"-o"_s, u"/dev/null"_s, u"-e"_s,
+                                            u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(number)},
+                       false, env);
         QVERIFY(p.waitForFinished(60000));
         QVERIFY2(!p.readAllStandardOutput().contains("saveOk="), qPrintable(what));
 
