@@ -263,7 +263,7 @@ void TForm1::connectHandlers()
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
     connect(SG, &StringGrid::EditEnded, this, [this](int col, int row) {
         // The preview said it in its caption while the amount was typed.
-        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && Form3 && Form3->isVisible())
+        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && PreviewShown())
             TellMalformedAmount();
     });
     connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
@@ -394,8 +394,7 @@ void TForm1::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    if (Form3)
-        Form3->hide();
+    HidePreview();
     e->accept();
 }
 

@@ -6,7 +6,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QToolButton>
 
 #include <cmath>
 
@@ -14,7 +13,6 @@
 #include "core/page.h"
 #include "render/page.h"
 #include "render/proc.h"
-#include "ui/mainwindow.h"
 
 double PreviewScale = 0;
 TForm3 *Form3 = nullptr;
@@ -79,17 +77,13 @@ void TForm3::resizeEvent(QResizeEvent *e)
 void TForm3::hideEvent(QHideEvent *e)
 {
     QWidget::hideEvent(e);
-    // Gone with the main window at the end: nothing to tell it then.
-    if (Form1)
-        Form1->ShowQrCodeLeftOut(false);
+    Q_EMIT QrCodeLeftOut(false);
 }
 
 void TForm3::closeEvent(QCloseEvent *e)
 {
     QWidget::closeEvent(e);
-    // Its own close box: the preview is off, and the button says so.
-    if (Form1)
-        Form1->bpreview->setChecked(false);
+    Q_EMIT ClosedByUser();
 }
 
 void TForm3::FormResize()
@@ -130,7 +124,9 @@ void TForm3::fit()
 
 void TForm3::draw()
 {
-    const PaymentInput input = Form1->CurrentInput();
+    if (!Input)
+        return;
+    const PaymentInput input = Input();
     // No box here: the preview follows every key, and a box would take the
     // next ones. The main window tells a malformed amount once its edit ends.
     QStringList notes;
@@ -140,7 +136,7 @@ void TForm3::draw()
     const bool qrLeftOut = QrCodeLacksPixels(input, PreviewScale);
     if (qrLeftOut)
         notes << QStringLiteral("QR-код не помещается: увеличьте окно");
-    Form1->ShowQrCodeLeftOut(qrLeftOut);
+    Q_EMIT QrCodeLeftOut(qrLeftOut);
     setWindowTitle(PreviewCaption(notes));
 }
 
@@ -172,6 +168,4 @@ void TForm3::ShowAt(int desktopWidth)
         m_framePending = p;
     show();
     Redraw();
-    if (Form1)
-        Form1->activateWindow();
 }

@@ -7,7 +7,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+
+#include "core/payment.h"
 
 // Pixels per millimetre of the preview picture; 0 until the first fit.
 extern double PreviewScale;
@@ -33,11 +36,16 @@ protected:
     void paintEvent(QPaintEvent *e) override;
 };
 
+// Knows nothing of the main window: it draws what Input gives and says
+// through its signals what the window may want to show.
 class TForm3 : public QWidget {
+    Q_OBJECT
 public:
     explicit TForm3(QWidget *parent = nullptr);
 
     PictureView *iblank = nullptr;
+    // What the form is drawn from, read at every draw.
+    std::function<PaymentInput()> Input;
 
     // Fits the picture to the client area and draws it.
     void FormResize();
@@ -45,6 +53,13 @@ public:
     void Redraw();
     // The toggle's "down" path for a desktop of the given width.
     void ShowAt(int desktopWidth);
+
+Q_SIGNALS:
+    // After each draw, and false once hidden: the picture has too few pixels
+    // a module for the QR code.
+    void QrCodeLeftOut(bool leftOut);
+    // Its own close box: the preview is off.
+    void ClosedByUser();
 
 protected:
     void resizeEvent(QResizeEvent *e) override;

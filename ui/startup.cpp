@@ -41,5 +41,6 @@ void StartUp()
 
     Form1 = new TForm1;
     Form3 = new TForm3(Form1);
+    Form1->AttachPreview(Form3);
     Form1->show();
 }

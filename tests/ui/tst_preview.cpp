@@ -20,6 +20,7 @@
 #include "tests/support/typing.h"
 #include "tests/support/windows.h"
 #include "ui/globals.h"
+#include "ui/preview.h"
 #include "ui/stringgrid.h"
 
 using namespace Qt::StringLiterals;
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void qrCodeShown_data();
     void qrCodeShown();
     void qrCodeLeftOutOfASmallPreview();
+    void drawsWhatItIsFed();
 
 private:
     void openPreview();
@@ -585,6 +587,44 @@ void TestPreview::qrCodeLeftOutOfASmallPreview()
     Form1->bpreview->click();
     QVERIFY(!Form3->isVisible());
     QCOMPARE(Form1->N8->statusTip(), plainTip);
+    QVERIFY(m_dlg->messages.isEmpty());
+}
+
+// A preview window of its own, fed by a function and watched through its
+// signals alone: it needs nothing of the main window.
+void TestPreview::drawsWhatItIsFed()
+{
+    const QrPayment payment = QrPaymentNamed("the single tax payment");
+    TForm3 preview;
+    int asked = 0;
+    preview.Input = [&] {
+        ++asked;
+        PaymentInput in;
+        in.values = payment.values;
+        in.qr = true;
+        return in;
+    };
+    QSignalSpy leftOut(&preview, &TForm3::QrCodeLeftOut);
+    QSignalSpy closed(&preview, &TForm3::ClosedByUser);
+    preview.resize(944, 768);
+    preview.show();
+    QVERIFY(asked > 0);
+    QVERIFY(!leftOut.isEmpty());
+    QCOMPARE(leftOut.last().at(0).toBool(), false);
+    const QString mismatch =
+        PaymentCodesMismatch(preview.iblank->picture, {PreviewScale, QPointF(0, 0)}, payment.payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    preview.resize(300, 240);
+    QTRY_COMPARE(preview.iblank->picture.width(), 300);
+    QCOMPARE(leftOut.last().at(0).toBool(), true);
+    // Hidden, it leaves nothing out; only its own close box says it was closed.
+    preview.hide();
+    QCOMPARE(leftOut.last().at(0).toBool(), false);
+    QVERIFY(closed.isEmpty());
+    preview.show();
+    preview.close();
+    QCOMPARE(closed.size(), 1);
     QVERIFY(m_dlg->messages.isEmpty());
 }
 
