@@ -85,6 +85,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    if (m_preview) {
+        // Hidden as it goes: nothing to tell a window that is going too.
+        m_preview->disconnect(this);
+        if (Form3 == m_preview.get())
+            Form3 = nullptr;
+        m_preview.reset();
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }

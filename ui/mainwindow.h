@@ -118,8 +118,10 @@ public:
     void bprintClick();
     // Redraws the preview picture; the one operation every trigger calls.
     void PreviewRedraw();
-    // The preview window this one feeds (made at start-up, after this one):
-    // every use of it from here goes through the calls below.
+    // The preview window this one feeds (made at start-up, after this one),
+    // taken over: a window of its own, not a child (an owned window stays
+    // above its owner), deleted with this one. Every use of it from here goes
+    // through the calls below.
     void AttachPreview(TForm3 *preview);
     bool PreviewShown() const;
     void HidePreview();
@@ -204,7 +206,7 @@ private:
     // The malformed amount last told: each text is told once. Only
     // TellMalformedAmount reads and writes it.
     std::optional<QString> m_toldAmount;
-    TForm3 *m_preview = nullptr;
+    std::unique_ptr<TForm3> m_preview;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_followDelay = nullptr; // a write comes as several changes
     QTimer *m_lockPoll = nullptr;    // a holder that was killed leaves its lock file

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/fields.h"
@@ -28,6 +29,23 @@ PreviewPlacement PlacePreview(int desktopWidth)
     return p;
 }
 
+std::optional<PreviewPlacement> PlaceBeside(int desktopWidth, const QRect &area, const QRect &beside,
+                                            const QMargins &frame)
+{
+    const int right = area.right() - beside.right();
+    const int left = beside.left() - area.left();
+    const int strip = std::max(right, left);
+    if (strip < NarrowestBeside)
+        return std::nullopt;
+    PreviewPlacement p;
+    p.outerWidth = std::min(PlacePreview(desktopWidth).outerWidth, strip);
+    const double s = p.outerWidth / FormWidthMm;
+    p.clientHeight = std::min(CeilPx(s * FormHeightMm), area.height() - frame.top() - frame.bottom());
+    p.left = right >= left ? area.right() + 1 - p.outerWidth : area.left();
+    p.top = area.top();
+    return p;
+}
+
 QString PreviewCaption(const QStringList &notes)
 {
     const QString name = QStringLiteral("Предварительный просмотр");
@@ -38,6 +56,12 @@ int DesktopWidth()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->virtualGeometry().width() : 0;
+}
+
+QRect FreeArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen();
+    return screen ? screen->availableGeometry() : QRect();
 }
 
 PictureView::PictureView(QWidget *parent) : QWidget(parent)
@@ -140,12 +164,20 @@ void TForm3::draw()
     setWindowTitle(PreviewCaption(notes));
 }
 
-void TForm3::place(const PreviewPlacement &p)
+void TForm3::place(const Where &where)
 {
     // The placement is for the outer frame, which the window's own size leaves out.
-    const QSize frame = frameGeometry().size() - size();
-    resize(std::max(1, p.outerWidth - frame.width()), p.clientHeight);
-    move(p.left, p.top);
+    const QRect outer = frameGeometry();
+    const QRect inner = geometry();
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                         outer.bottom() - inner.bottom());
+    std::optional<PreviewPlacement> p;
+    if (!where.area.isEmpty())
+        p = PlaceBeside(where.desktopWidth, where.area, where.beside, frame);
+    if (!p)
+        p = PlacePreview(where.desktopWidth);
+    resize(std::max(1, p->outerWidth - frame.left() - frame.right()), p->clientHeight);
+    move(p->left, p->top);
 }
 
 void TForm3::moveEvent(QMoveEvent *e)
@@ -154,18 +186,20 @@ void TForm3::moveEvent(QMoveEvent *e)
     // Shown for the first time, the window learns its frame only once the
     // window manager has put one round it: place it again then.
     if (m_framePending && frameGeometry().size() != size()) {
-        const PreviewPlacement p = *m_framePending;
+        const Where where = *m_framePending;
         m_framePending.reset();
-        place(p);
+        place(where);
     }
 }
 
-void TForm3::ShowAt(int desktopWidth)
+void TForm3::ShowAt(int desktopWidth) { ShowBeside(desktopWidth, QRect(), QRect()); }
+
+void TForm3::ShowBeside(int desktopWidth, const QRect &area, const QRect &beside)
 {
-    const PreviewPlacement p = PlacePreview(desktopWidth);
-    place(p);
+    const Where where{desktopWidth, area, beside};
+    place(where);
     if (frameGeometry().size() == size())
-        m_framePending = p;
+        m_framePending = where;
     show();
     Redraw();
 }

@@ -3,6 +3,8 @@
 // off-screen picture that the window shows unscaled.
 
 #include <QImage>
+#include <QMargins>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -15,7 +17,8 @@
 // Pixels per millimetre of the preview picture; 0 until the first fit.
 extern double PreviewScale;
 
-// Where the toggle puts the window on a desktop of the given width.
+// Where the toggle puts the window on a desktop of the given width, as
+// designed: the right half, from the top.
 struct PreviewPlacement {
     int outerWidth;
     int clientHeight;
@@ -23,6 +26,16 @@ struct PreviewPlacement {
     int top;
 };
 PreviewPlacement PlacePreview(int desktopWidth);
+
+// The narrowest strip beside the main window the preview goes into.
+constexpr int NarrowestBeside = 320;
+// Beside the main window's frame `beside`, in the wider strip that it leaves
+// of the screen's free `area`, at the strip's outer edge: as wide as designed
+// at most, else the strip's width, the client height from the outer width as
+// designed but within the area with a frame of the given margins. Nothing
+// where either strip is narrower than NarrowestBeside.
+std::optional<PreviewPlacement> PlaceBeside(int desktopWidth, const QRect &area, const QRect &beside,
+                                            const QMargins &frame);
 
 // The window's caption: its name, then what the picture cannot show, if anything.
 QString PreviewCaption(const QStringList &notes);
@@ -53,6 +66,9 @@ public:
     void Redraw();
     // The toggle's "down" path for a desktop of the given width.
     void ShowAt(int desktopWidth);
+    // Beside the main window's frame in the screen's free area; where there
+    // is no room, as ShowAt.
+    void ShowBeside(int desktopWidth, const QRect &area, const QRect &beside);
 
 Q_SIGNALS:
     // After each draw, and false once hidden: the picture has too few pixels
@@ -71,14 +87,21 @@ private:
     void redraw();
     void fit();
     void draw();
-    void place(const PreviewPlacement &p);
+    struct Where {
+        int desktopWidth = 0;
+        QRect area; // empty: as designed
+        QRect beside;
+    };
+    void place(const Where &where);
 
     bool m_fitDue = false;
     // Where the toggle put the window, until the window manager has framed it.
-    std::optional<PreviewPlacement> m_framePending;
+    std::optional<Where> m_framePending;
 };
 
 extern TForm3 *Form3;
 
 // The width of the whole virtual desktop.
 int DesktopWidth();
+// The free area (no task bar) of the screen a window is on.
+QRect FreeArea(const QWidget *window);

@@ -15,7 +15,7 @@
 
 void TForm1::AttachPreview(TForm3 *preview)
 {
-    m_preview = preview;
+    m_preview.reset(preview);
     preview->Input = [this] { return CurrentInput(); };
     connect(preview, &TForm3::QrCodeLeftOut, this, [this](bool leftOut) { ShowQrCodeLeftOut(leftOut); });
     // Its own close box: the button says the preview is off.
@@ -111,7 +111,8 @@ void TForm1::bpreviewClick()
     if (bpreview->isChecked()) {
         // Asking for the preview ends an edit in progress.
         SG->EndEdit();
-        m_preview->ShowAt(DesktopWidth());
+        // Beside this window, not over its values and buttons.
+        m_preview->ShowBeside(DesktopWidth(), FreeArea(this), frameGeometry());
         // The keys stay with the grid.
         activateWindow();
         TellMalformedAmount();
