@@ -18,6 +18,13 @@
 double PreviewScale = 0;
 TForm3 *Form3 = nullptr;
 
+namespace {
+
+// The screen's whole pixels in a length of logical ones; never more than they cover.
+int screenPixels(int logical, qreal ratio) { return int(std::floor(logical * ratio + 1e-9)); }
+
+} // namespace
+
 PreviewPlacement PlacePreview(int desktopWidth)
 {
     PreviewPlacement p;
@@ -71,12 +78,18 @@ PictureView::PictureView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QRect PictureView::shownRect() const
+{
+    return QRectF(QPointF(0, 0), picture.deviceIndependentSize()).toAlignedRect();
+}
+
 void PictureView::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    const QRegion around = e->region() - QRegion(picture.rect());
+    const QRegion around = e->region() - QRegion(shownRect());
     for (const QRect &r : around)
         p.fillRect(r, palette().window());
+    // The picture carries the screen's ratio: one of its pixels to each of the screen's.
     p.drawImage(0, 0, picture);
 }
 
@@ -126,6 +139,9 @@ void TForm3::Redraw()
 
 void TForm3::redraw()
 {
+    // Moved to a screen of another scale.
+    if (!iblank->picture.isNull() && iblank->picture.devicePixelRatio() != iblank->devicePixelRatioF())
+        m_fitDue = true;
     if (m_fitDue)
         fit();
     draw();
@@ -138,8 +154,13 @@ void TForm3::fit()
     const int h = iblank->height();
     if (w <= 0 || h <= 0)
         return;
-    const PictureFit fit = FitPicture(w, h);
+    // Drawn at the screen's own pixels, not enlarged from the logical ones:
+    // at 125 % or 150 % a line stays one pixel thick and every QR module as
+    // wide as the next.
+    const qreal ratio = iblank->devicePixelRatioF();
+    const PictureFit fit = FitPicture(screenPixels(w, ratio), screenPixels(h, ratio));
     iblank->picture = QImage(fit.size, QImage::Format_RGB32);
+    iblank->picture.setDevicePixelRatio(ratio);
     iblank->picture.fill(Qt::white);
     PreviewScale = fit.scale;
     // The old picture may have been larger: show the background around the new one.
@@ -156,7 +177,7 @@ void TForm3::draw()
     QStringList notes;
     if (!DrawFormPicture(iblank->picture, input, PreviewScale))
         notes << QStringLiteral("неверный формат суммы");
-    iblank->update(iblank->picture.rect());
+    iblank->update(iblank->shownRect());
     const bool qrLeftOut = QrCodeLacksPixels(input, PreviewScale);
     if (qrLeftOut)
         notes << QStringLiteral("QR-код не помещается: увеличьте окно");

@@ -14,7 +14,8 @@
 
 #include "core/payment.h"
 
-// Pixels per millimetre of the preview picture; 0 until the first fit.
+// Pixels per millimetre of the preview picture, the screen's own (device)
+// pixels; 0 until the first fit.
 extern double PreviewScale;
 
 // Where the toggle puts the window on a desktop of the given width, as
@@ -43,7 +44,10 @@ QString PreviewCaption(const QStringList &notes);
 class PictureView : public QWidget {
 public:
     explicit PictureView(QWidget *parent);
+    // In the screen's pixels, with the screen's device pixel ratio.
     QImage picture;
+    // Where the picture shows, in the widget's (logical) pixels.
+    QRect shownRect() const;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
