@@ -55,6 +55,7 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void previewAtScreenPixels();
+    void windowsOnTheScreen();
 
 private:
     std::unique_ptr<Windows> m_w;
@@ -190,6 +191,35 @@ void TestScreenScale::previewAtScreenPixels()
         qInfo("QR code %.1f px wide, module %d px, runs (pixels:count)%s", code.width(), module,
               qPrintable(histogram));
     }
+}
+
+// Both windows on the screen, every control of the main window inside its
+// client area, no caption or row cut short.
+void TestScreenScale::windowsOnTheScreen()
+{
+    PressKeys({QStringLiteral("F5")});
+    QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    const QRect screen = Form1->screen()->availableGeometry();
+    QVERIFY2(screen.contains(Form1->frameGeometry()), "the main window");
+    QVERIFY2(screen.contains(Form3->frameGeometry()), "the preview");
+
+    QWidget *client = Form1->client();
+    const QRect area = client->rect();
+    for (const QWidget *w : client->findChildren<QWidget *>()) {
+        if (w->isWindow() || !w->isVisibleTo(client) || w->objectName().startsWith(QLatin1String("qt_")))
+            continue;
+        const QRect at(w->mapTo(client, QPoint(0, 0)), w->size());
+        QVERIFY2(area.contains(at), qPrintable(QStringLiteral("%1 %2").arg(
+                                        QString::fromLatin1(w->metaObject()->className()), w->objectName())));
+    }
+    for (const QToolButton *b : {Form1->bj, Form1->bsave, Form1->bpreview, Form1->bprint, Form1->bexit}) {
+        if (b->text().isEmpty())
+            continue;
+        QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(), qPrintable(b->text()));
+    }
+    StringGrid *grid = Form1->SG;
+    for (int r = 0; r < grid->rowCount(); ++r)
+        QVERIFY2(grid->rowHeight(r) >= grid->fontMetrics().height(), qPrintable(QString::number(r)));
 }
 
 QTEST_MAIN(TestScreenScale)
