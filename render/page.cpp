@@ -50,7 +50,10 @@ QSize FormPictureSize(double scale)
 bool DrawFormPicture(QImage &picture, const PaymentInput &input, double scale)
 {
     SetPenFactor(PreviewDpi(picture.width()));
-    QPainter painter(&picture);
+    // In the picture's own pixels: a painter on a picture made for a screen
+    // at 150 % would enlarge everything by its ratio.
+    QImage pixels(picture.bits(), picture.width(), picture.height(), picture.bytesPerLine(), picture.format());
+    QPainter painter(&pixels);
     QPainterCanvas canvas(painter);
     // The frame's fill clears the old drawing with this colour.
     canvas.SetBrushColor(Qt::white);

@@ -33,6 +33,7 @@ double PictureScale(int pictureWidth);
 QSize FormPictureSize(double scale);
 
 // Draws the form over the picture at its top-left corner, at the picture's
-// own pen factor, clearing the frame white first. Returns what
-// DrawPaymentForm returns.
+// own pen factor, clearing the frame white first; in the picture's pixels,
+// whatever device pixel ratio it carries. Returns what DrawPaymentForm
+// returns.
 bool DrawFormPicture(QImage &picture, const PaymentInput &input, double scale);

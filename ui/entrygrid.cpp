@@ -15,7 +15,6 @@
 #include "ui/dialogs.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
-#include "ui/preview.h"
 #include "ui/stringgrid.h"
 
 namespace {
@@ -110,7 +109,7 @@ void TForm1::N10Click()
             SG->SetCells(1, r, enp[size_t(r)]);
             Modified = true;
         }
-    if (Form3 && Form3->isVisible())
+    if (PreviewShown())
         PreviewRedraw();
 }
 
@@ -161,7 +160,7 @@ void TForm1::CBStatusChange(int index)
     CBStatus->hide();
     SG->setFocus();
     SG->SetCurrent(1, fields::Status);
-    if (Form3 && Form3->isVisible())
+    if (PreviewShown())
         PreviewRedraw();
 }
 

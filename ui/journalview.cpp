@@ -28,7 +28,6 @@
 #include "ui/findbar.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
-#include "ui/preview.h"
 #include "ui/stringgrid.h"
 
 namespace {
@@ -265,8 +264,7 @@ void TForm1::bjClick()
         bj->setText(QStringLiteral("Данные"));
         bsave->hide();
         bpreview->hide();
-        if (Form3)
-            Form3->hide();
+        HidePreview();
         bprint->hide();
         cb->hide();
         fcb->hide();
@@ -295,12 +293,8 @@ void TForm1::bjClick()
                 SG->SetCells(1, r, (*m_typed)[size_t(r)]);
         m_typed.reset();
         updateCommands();
-        if (bpreview->isChecked() && Form3) {
-            Form3->show();
-            // Bring the picture in line with the grid.
-            PreviewRedraw();
-            activateWindow();
-        }
+        if (bpreview->isChecked())
+            ShowPreviewAgain();
     }
 }
 

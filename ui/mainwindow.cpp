@@ -85,6 +85,13 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
 
 TForm1::~TForm1()
 {
+    if (m_preview) {
+        // Hidden as it goes: nothing to tell a window that is going too.
+        m_preview->disconnect(this);
+        if (Form3 == m_preview.get())
+            Form3 = nullptr;
+        m_preview.reset();
+    }
     if (Form1 == this)
         Form1 = nullptr;
 }
@@ -263,7 +270,7 @@ void TForm1::connectHandlers()
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
     connect(SG, &StringGrid::EditEnded, this, [this](int col, int row) {
         // The preview said it in its caption while the amount was typed.
-        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && Form3 && Form3->isVisible())
+        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && PreviewShown())
             TellMalformedAmount();
     });
     connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
@@ -394,8 +401,7 @@ void TForm1::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
-    if (Form3)
-        Form3->hide();
+    HidePreview();
     e->accept();
 }
 

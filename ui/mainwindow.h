@@ -25,6 +25,7 @@ class QTimer;
 class FindBar;
 class StringGrid;
 class PrintSetup;
+class TForm3;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -117,9 +118,19 @@ public:
     void bprintClick();
     // Redraws the preview picture; the one operation every trigger calls.
     void PreviewRedraw();
+    // The preview window this one feeds (made at start-up, after this one),
+    // taken over: a window of its own, not a child (an owned window stays
+    // above its owner), deleted with this one. Every use of it from here goes
+    // through the calls below.
+    void AttachPreview(TForm3 *preview);
+    bool PreviewShown() const;
+    void HidePreview();
+    // Shown again where it was, brought in line with the grid; the keys stay here.
+    void ShowPreviewAgain();
     // The box for a malformed amount, once per text and never while the
     // amount is being edited: the preview draws on and says so in its caption.
-    void TellMalformedAmount();
+    // A print asks again: it tells the box even for a text told before.
+    void TellMalformedAmount(bool again = false);
 
     // Journal.
     void LtoF();
@@ -192,8 +203,10 @@ private:
     std::optional<std::array<QString, fields::Count>> m_typed;
     QString m_statusTyped; // the digits of a status code typed so far
     QTimer *m_noteTimer = nullptr;
-    // The malformed amount last told: each text is told once.
+    // The malformed amount last told: each text is told once. Only
+    // TellMalformedAmount reads and writes it.
     std::optional<QString> m_toldAmount;
+    std::unique_ptr<TForm3> m_preview;
     QFileSystemWatcher *m_watcher = nullptr;
     QTimer *m_followDelay = nullptr; // a write comes as several changes
     QTimer *m_lockPoll = nullptr;    // a holder that was killed leaves its lock file

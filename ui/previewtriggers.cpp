@@ -13,29 +13,53 @@
 #include "ui/preview.h"
 #include "ui/stringgrid.h"
 
-static bool previewVisible() { return Form3 && Form3->isVisible(); }
+void TForm1::AttachPreview(TForm3 *preview)
+{
+    m_preview.reset(preview);
+    preview->Input = [this] { return CurrentInput(); };
+    connect(preview, &TForm3::QrCodeLeftOut, this, [this](bool leftOut) { ShowQrCodeLeftOut(leftOut); });
+    // Its own close box: the button says the preview is off.
+    connect(preview, &TForm3::ClosedByUser, this, [this] { bpreview->setChecked(false); });
+}
+
+bool TForm1::PreviewShown() const { return m_preview && m_preview->isVisible(); }
+
+void TForm1::HidePreview()
+{
+    if (m_preview)
+        m_preview->hide();
+}
+
+void TForm1::ShowPreviewAgain()
+{
+    if (!m_preview)
+        return;
+    m_preview->show();
+    PreviewRedraw();
+    activateWindow();
+}
 
 void TForm1::PreviewRedraw()
 {
-    if (Form3)
-        Form3->Redraw();
+    if (m_preview)
+        m_preview->Redraw();
 }
 
 void TForm1::SGKeyUp(QKeyEvent *)
 {
-    if (previewVisible())
+    if (PreviewShown())
         PreviewRedraw();
 }
 
 void TForm1::cbChange()
 {
-    if (!cb->currentText().isEmpty() && previewVisible())
+    if (!cb->currentText().isEmpty() && PreviewShown())
         PreviewRedraw();
 }
 
 void TForm1::cbKeyUp(QKeyEvent *)
 {
-    if (!cb->currentText().isEmpty() && previewVisible())
+    if (!cb->currentText().isEmpty() && PreviewShown())
         PreviewRedraw();
 }
 
@@ -52,13 +76,13 @@ bool TForm1::cbKeyPress(QKeyEvent *e)
 
 void TForm1::fcbChange()
 {
-    if (previewVisible())
+    if (PreviewShown())
         PreviewRedraw();
 }
 
 void TForm1::cboxClick()
 {
-    if (previewVisible())
+    if (PreviewShown())
         PreviewRedraw();
 }
 
@@ -66,7 +90,7 @@ void TForm1::N8Click()
 {
     // The values the code would carry cut are problems only with the code on.
     MarkProblems();
-    if (previewVisible())
+    if (PreviewShown())
         PreviewRedraw();
 }
 
@@ -82,29 +106,32 @@ void TForm1::ShowQrCodeLeftOut(bool leftOut)
 
 void TForm1::bpreviewClick()
 {
-    if (!Form3)
+    if (!m_preview)
         return;
     if (bpreview->isChecked()) {
         // Asking for the preview ends an edit in progress.
         SG->EndEdit();
-        Form3->ShowAt(DesktopWidth());
+        // Beside this window, not over its values and buttons.
+        m_preview->ShowBeside(DesktopWidth(), FreeArea(this), frameGeometry());
+        // The keys stay with the grid.
+        activateWindow();
         TellMalformedAmount();
     } else {
-        Form3->hide();
+        m_preview->hide();
     }
 }
 
-void TForm1::TellMalformedAmount()
+void TForm1::TellMalformedAmount(bool again)
 {
     // Told when the edit ends, not while keys still come for the cell.
-    if (SG->EditorOpen() && SG->Row() == fields::Amount)
+    if (!again && SG->EditorOpen() && SG->Row() == fields::Amount)
         return;
     const QString amount = SG->Cells(1, fields::Amount);
     if (SplitAmount(amount).ok) {
         m_toldAmount.reset();
         return;
     }
-    if (m_toldAmount == amount)
+    if (!again && m_toldAmount == amount)
         return;
     m_toldAmount = amount;
     dialogs().Message(AmountMessage);

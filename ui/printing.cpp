@@ -59,8 +59,7 @@ void TForm1::bprintClick()
     const PaymentInput input = CurrentInput();
     // A partial form is no use at the bank counter: refuse before any job begins.
     if (!SplitAmount(input.values[fields::Amount]).ok) {
-        m_toldAmount = input.values[fields::Amount];
-        dialogs().Message(AmountMessage);
+        TellMalformedAmount(true);
         return;
     }
     QPrinter &printer = Printer();

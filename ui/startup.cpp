@@ -40,6 +40,7 @@ void StartUp()
     QApplication::setWindowIcon(QIcon(QPixmap(QStringLiteral(":/icon"), "PNG")));
 
     Form1 = new TForm1;
-    Form3 = new TForm3(Form1);
+    Form3 = new TForm3;
+    Form1->AttachPreview(Form3);
     Form1->show();
 }

@@ -118,6 +118,11 @@ protected:
         constexpr qsizetype Shown = 1000;
         if (option->text.size() > Shown)
             option->text.truncate(option->text.at(Shown - 1).isHighSurrogate() ? Shown - 1 : Shown);
+        // The highlighted row (a found entry) keeps the active colours while
+        // another control, the find bar, has the focus: the inactive ones are
+        // light grey on white in the Windows style.
+        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+            option->palette.setBrush(QPalette::Inactive, role, option->palette.brush(QPalette::Active, role));
         if (option->backgroundBrush.color() == ProblemTint)
             option->palette.setColor(QPalette::Highlight, ProblemHighlight);
     }

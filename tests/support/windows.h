@@ -23,7 +23,7 @@ struct Windows {
     }
     ~Windows()
     {
-        delete Form1; // Form3 is its child
+        delete Form1; // and Form3 with it
         Form1 = nullptr;
         Form3 = nullptr;
         QDir::setCurrent(oldCwd);

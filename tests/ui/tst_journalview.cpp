@@ -291,7 +291,7 @@ void TestJournalView::init()
 
 void TestJournalView::cleanup()
 {
-    delete Form1; // Form3 is its child
+    delete Form1; // and Form3 with it
     Form1 = nullptr;
     Form3 = nullptr;
     m_dlg.reset();

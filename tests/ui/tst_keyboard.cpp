@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QToolButton>
 #include <QtTest>
 
@@ -22,6 +24,7 @@
 #include "tests/support/countingprint.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
+#include "tests/support/samplepayment.h"
 #include "tests/support/strict.h"
 #include "tests/support/typing.h"
 #include "tests/support/windows.h"
@@ -65,6 +68,8 @@ private Q_SLOTS:
     void keysInTheJournalView();
     void altReachesTheMenu();
     void findInAFullJournal();
+    void foundRowInTheActiveColours_data();
+    void foundRowInTheActiveColours();
     void enpDetails_data();
     void enpDetails();
     void staleTemplatesInTheJournal();
@@ -291,6 +296,71 @@ void TestKeyboard::findInAFullJournal()
 
 QTEST_MAIN(TestKeyboard)
 #include "tst_keyboard.moc"
+
+void TestKeyboard::foundRowInTheActiveColours_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << u"Fusion"_s;
+    QTest::newRow("Windows") << u"Windows"_s;
+}
+
+// With the find bar's line taking the keys, the found entry's row is in the
+// active selection colours, not in the inactive ones (light grey on white on
+// Windows, as this palette has them).
+void TestKeyboard::foundRowInTheActiveColours()
+{
+    QFETCH(QString, style);
+    const QString oldStyle = QApplication::style()->name();
+    const QPalette oldPalette = QApplication::palette();
+    const auto restore = qScopeGuard([&] {
+        m_w.reset();
+        QApplication::setStyle(oldStyle);
+        QApplication::setPalette(oldPalette);
+    });
+    QApplication::setStyle(style);
+    QPalette palette = QApplication::style()->standardPalette();
+    const QColor highlight(0, 120, 215);
+    palette.setColor(QPalette::Active, QPalette::Highlight, highlight);
+    palette.setColor(QPalette::Active, QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, QColor(240, 240, 240));
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+    QApplication::setPalette(palette);
+
+    JournalTable t;
+    MarkAllFree(t);
+    // Payments with nothing wrong: a tinted cell has a highlight of its own.
+    const auto sample = SamplePayment();
+    for (int i = 0; i < 5; ++i) {
+        JournalEntry &e = t[size_t(i)];
+        e.s[0] = u"01.02.2026"_s;
+        for (int k = 0; k < fields::Count; ++k)
+            e.s[size_t(1 + k)] = sample[size_t(k)];
+        e.s[1 + fields::Payer] = u"Плательщик %1"_s.arg(i + 1);
+    }
+    startWith(SerializeJournal(t));
+    PressKeys({u"Ctrl+F"_s, u"'щик 3'"_s});
+    QCOMPARE(QApplication::focusWidget(), Form1->findBar->edit);
+    const int row = Form1->SG->Row();
+    QCOMPARE(Form1->SG->Cells(1 + fields::Payer, row), u"Плательщик 3"_s);
+
+    // Every cell of the row in view: its most common colour, the text's left out.
+    const QImage shown = Form1->SG->viewport()->grab().toImage();
+    const int fixed = Form1->SG->FixedRows();
+    for (int col = 0; col < Form1->SG->ColCount(); ++col) {
+        // Only what is in view: the table scrolls to the found column.
+        const QRect cell =
+            Form1->SG->visualRect(Form1->SG->model()->index(row - fixed, col)).intersected(shown.rect());
+        if (cell.width() < 8)
+            continue;
+        QHash<QRgb, int> colours;
+        for (int y = cell.top() + 2; y < cell.bottom() - 1; ++y)
+            for (int x = cell.left() + 2; x < cell.right() - 1; ++x)
+                ++colours[shown.pixel(x, y)];
+        const auto most = std::max_element(colours.cbegin(), colours.cend());
+        QVERIFY2(QColor(most.key()) == highlight,
+                 qPrintable(u"column %1: %2"_s.arg(col).arg(QColor(most.key()).name())));
+    }
+}
 
 void TestKeyboard::enpDetails_data()
 {

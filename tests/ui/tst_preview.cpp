@@ -20,6 +20,7 @@
 #include "tests/support/typing.h"
 #include "tests/support/windows.h"
 #include "ui/globals.h"
+#include "ui/preview.h"
 #include "ui/stringgrid.h"
 
 using namespace Qt::StringLiterals;
@@ -57,6 +58,8 @@ private Q_SLOTS:
     void penFactorFollowsPictureWidth();
     void placement_data();
     void placement();
+    void placeBeside_data();
+    void placeBeside();
     void toggleShowsAndHides();
     void triggers_data();
     void triggers();
@@ -75,6 +78,7 @@ private Q_SLOTS:
     void qrCodeShown_data();
     void qrCodeShown();
     void qrCodeLeftOutOfASmallPreview();
+    void drawsWhatItIsFed();
 
 private:
     void openPreview();
@@ -180,6 +184,46 @@ void TestPreview::placement()
     // Fitted by width, a strip of background below the picture.
     QCOMPARE(Form3->iblank->picture.width(), Form3->width());
     QVERIFY(Form3->iblank->picture.height() <= clientHeight);
+}
+
+void TestPreview::placeBeside_data()
+{
+    QTest::addColumn<int>("desktop");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<bool>("beside");
+    QTest::addColumn<QRect>("expected"); // left, top, outer width, client height
+    QTest::newRow("1920, the main window centred")
+        << 1920 << QRect(0, 0, 1920, 1080) << QRect(689, 330, 541, 420) << true << QRect(1230, 0, 690, 552);
+    QTest::newRow("1366, a task bar below")
+        << 1366 << QRect(0, 0, 1366, 728) << QRect(412, 154, 541, 420) << true << QRect(953, 0, 413, 331);
+    QTest::newRow("the main window at the right edge")
+        << 1920 << QRect(0, 0, 1920, 1080) << QRect(1379, 0, 541, 420) << true << QRect(0, 0, 960, 768);
+    QTest::newRow("a short screen") << 1920 << QRect(0, 0, 1920, 500) << QRect(689, 40, 541, 420) << true
+                                    << QRect(1230, 0, 690, 500 - 28);
+    QTest::newRow("the second of two screens") << 3840 << QRect(1920, 0, 1920, 1080)
+                                               << QRect(2609, 330, 541, 420) << true << QRect(3150, 0, 690, 552);
+    QTest::newRow("1024: no room, as designed")
+        << 1024 << QRect(0, 0, 1024, 768) << QRect(241, 174, 541, 420) << false << QRect();
+    QTest::newRow("a maximised main window")
+        << 1920 << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << false << QRect();
+}
+
+void TestPreview::placeBeside()
+{
+    QFETCH(int, desktop);
+    QFETCH(QRect, area);
+    QFETCH(QRect, main);
+    QFETCH(bool, beside);
+    QFETCH(QRect, expected);
+    const std::optional<PreviewPlacement> p = PlaceBeside(desktop, area, main, QMargins(4, 24, 4, 4));
+    QCOMPARE(p.has_value(), beside);
+    if (!p)
+        return;
+    QCOMPARE(QRect(p->left, p->top, p->outerWidth, p->clientHeight), expected);
+    const QRect outer(p->left, p->top, p->outerWidth, p->clientHeight + 28);
+    QVERIFY(!outer.intersects(main));
+    QVERIFY(area.contains(outer));
 }
 
 void TestPreview::toggleShowsAndHides()
@@ -585,6 +629,44 @@ void TestPreview::qrCodeLeftOutOfASmallPreview()
     Form1->bpreview->click();
     QVERIFY(!Form3->isVisible());
     QCOMPARE(Form1->N8->statusTip(), plainTip);
+    QVERIFY(m_dlg->messages.isEmpty());
+}
+
+// A preview window of its own, fed by a function and watched through its
+// signals alone: it needs nothing of the main window.
+void TestPreview::drawsWhatItIsFed()
+{
+    const QrPayment payment = QrPaymentNamed("the single tax payment");
+    TForm3 preview;
+    int asked = 0;
+    preview.Input = [&] {
+        ++asked;
+        PaymentInput in;
+        in.values = payment.values;
+        in.qr = true;
+        return in;
+    };
+    QSignalSpy leftOut(&preview, &TForm3::QrCodeLeftOut);
+    QSignalSpy closed(&preview, &TForm3::ClosedByUser);
+    preview.resize(944, 768);
+    preview.show();
+    QVERIFY(asked > 0);
+    QVERIFY(!leftOut.isEmpty());
+    QCOMPARE(leftOut.last().at(0).toBool(), false);
+    const QString mismatch =
+        PaymentCodesMismatch(preview.iblank->picture, {PreviewScale, QPointF(0, 0)}, payment.payload);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+
+    preview.resize(300, 240);
+    QTRY_COMPARE(preview.iblank->picture.width(), 300);
+    QCOMPARE(leftOut.last().at(0).toBool(), true);
+    // Hidden, it leaves nothing out; only its own close box says it was closed.
+    preview.hide();
+    QCOMPARE(leftOut.last().at(0).toBool(), false);
+    QVERIFY(closed.isEmpty());
+    preview.show();
+    preview.close();
+    QCOMPARE(closed.size(), 1);
     QVERIFY(m_dlg->messages.isEmpty());
 }
 
