@@ -287,6 +287,7 @@ void TForm1::connectHandlers()
     connect(bsave, &QToolButton::clicked, this, [this] { bsaveClick(); });
     connect(bdelete, &QToolButton::clicked, this, [this] { bdeleteClick(); });
     connect(bselect, &QToolButton::clicked, this, [this] { bselectClick(); });
+    connectJournal();
 }
 
 void TForm1::FormCreate()
@@ -304,7 +305,7 @@ void TForm1::FormCreate()
     placeStatusSelector();
     updateCaption();
     updateCommands();
-    if (m_journalFile.readOnly())
+    if (m_session.readOnly())
         startFollowing();
     SG->setFocus();
 }

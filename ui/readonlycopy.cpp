@@ -7,9 +7,6 @@
 #include <QFileSystemWatcher>
 #include <QTimer>
 
-#include "core/atomicsave.h"
-#include "core/fields.h"
-#include "core/formats.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
 #include "ui/dialogs.h"
@@ -30,7 +27,7 @@ constexpr int FollowDelayMs = 100;
 
 void TForm1::updateCaption()
 {
-    setWindowTitle(m_journalFile.readOnly() ? Caption + QStringLiteral(" — только чтение") : Caption);
+    setWindowTitle(m_session.readOnly() ? Caption + QStringLiteral(" — только чтение") : Caption);
 }
 
 void TForm1::startFollowing()
@@ -42,13 +39,13 @@ void TForm1::startFollowing()
     m_lockPoll = new QTimer(this);
     m_lockPoll->setInterval(LockPollMs);
     connect(m_lockPoll, &QTimer::timeout, this, [this] {
-        if (m_journalFile.lock())
+        if (m_session.file().lock())
             FollowJournal();
     });
     m_lockPoll->start();
     // The folder sees the file replaced; the poll sees the holder's lock go.
     m_watcher = new QFileSystemWatcher(this);
-    const QFileInfo journal(m_journalFile.path());
+    const QFileInfo journal(m_session.file().path());
     m_watcher->addPath(journal.absolutePath());
     if (journal.exists())
         m_watcher->addPath(journal.absoluteFilePath());
@@ -62,11 +59,11 @@ void TForm1::FollowJournal()
     if (!m_watcher) // the journal is this program's own now
         return;
     // A replaced file is a new one to watch.
-    const QFileInfo journal(m_journalFile.path());
+    const QFileInfo journal(m_session.file().path());
     if (journal.exists() && !m_watcher->files().contains(journal.absoluteFilePath()))
         m_watcher->addPath(journal.absoluteFilePath());
-    const bool taken = !m_journalFile.readOnly() || m_journalFile.lock();
-    const JournalLoadResult r = m_journalFile.load(Journal);
+    const bool taken = !m_session.file().readOnly() || m_session.file().lock();
+    const JournalLoadResult r = m_session.file().load(Journal);
     if (ViewMode == ViewJournal)
         TableToView();
     if (!taken)
@@ -79,48 +76,17 @@ void TForm1::FollowJournal()
     updateCommands();
     // A holder killed in the middle of a write left it to be put right here.
     QStringList said{QStringLiteral("Журнал %1 освободился: другая программа его закрыла.")
-                         .arg(QuotedFileName(m_journalFile.path()))};
-    if (!m_journalFile.startNotice().isEmpty())
-        said << m_journalFile.startNotice();
-    said << (m_journalFile.readOnly() ? m_journalFile.readOnlyReason()
+                         .arg(QuotedFileName(m_session.file().path()))};
+    if (!m_session.file().startNotice().isEmpty())
+        said << m_session.file().startNotice();
+    said << (m_session.file().readOnly() ? m_session.file().readOnlyReason()
                                       : QStringLiteral("Теперь платежи сохраняются в него."));
     dialogs().Message(said.join(u'\r'));
     if (r.failed)
         dialogs().Error(r.errorString);
 }
 
-bool TForm1::saveToOtherFile()
+QString TForm1::AskOtherFile()
 {
-    const auto slot = FirstFreeSlot(Journal);
-    if (!slot) {
-        dialogs().Message(JoinLines(
-            {QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
-        return false;
-    }
-    const QString other = dialogs().AskSaveFileName(QStringLiteral("Сохранить в другой файл"),
-                                                    QDir::home().filePath(JournalFileName));
-    if (other.isEmpty())
-        return false;
-    // The journal another program writes is its own to replace.
-    if (QFileInfo(other).absoluteFilePath() == QFileInfo(m_journalFile.path()).absoluteFilePath()
-        || (QFileInfo::exists(other)
-            && QFileInfo(other).canonicalFilePath() == QFileInfo(m_journalFile.path()).canonicalFilePath())) {
-        dialogs().Message(JournalBusyText(m_journalFile.path()));
-        return false;
-    }
-    // The journal as read with this payment after it: a file to start on later.
-    JournalTable copy = Journal;
-    JournalEntry &e = copy[size_t(*slot)];
-    e.s[0] = TodayText();
-    const std::array<QString, fields::Count> values = EntryValues();
-    for (int r = 0; r < fields::Count; ++r)
-        e.s[size_t(r + 1)] = values[size_t(r)];
-    const SaveOutcome saved = SaveAtomically(other, SerializeJournal(copy));
-    if (!saved.ok) {
-        dialogs().Error(JoinLines({QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)),
-                                   saved.errorString}));
-        return false;
-    }
-    Modified = false;
-    return true;
+    return dialogs().AskSaveFileName(QStringLiteral("Сохранить в другой файл"), QDir::home().filePath(JournalFileName));
 }
