@@ -1,6 +1,9 @@
 #include "core/journalsession.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <vector>
 #include <QStringList>
 
 #include "core/atomicsave.h"
@@ -93,6 +96,23 @@ SavedPayment JournalSession::save(const std::array<QString, fields::Count> &valu
         return {};
     }
     return {std::nullopt, true};
+}
+
+void JournalSession::remove(QList<int> slots)
+{
+    std::sort(slots.begin(), slots.end());
+    const int count = EntryCount(m_table);
+    std::vector<JournalEntry> left;
+    for (int slot = 0; slot < count; ++slot)
+        if (!std::binary_search(slots.begin(), slots.end(), slot))
+            left.push_back(m_table[size_t(slot)]);
+    // Slots past the entries name nothing.
+    if (left.size() == size_t(count))
+        return;
+    MarkAllFree(m_table);
+    std::copy(left.begin(), left.end(), m_table.begin());
+    Q_EMIT tableChanged();
+    commit();
 }
 
 QString JournalSession::write()

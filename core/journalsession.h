@@ -42,9 +42,9 @@ public:
     // is room for it.
     SavedPayment save(const std::array<QString, fields::Count> &values,
                       const std::function<QString()> &elsewhere);
-    // A change made to the table is written at once; a failure leaves it
-    // in the table, told.
-    void commit();
+    // Removes the entries in these slots, in any order; the rest close up
+    // in theirs. Written at once.
+    void remove(QList<int> slots);
 
     // Writes the journal to its file: why it is not there, empty once it is.
     QString write();
@@ -66,6 +66,9 @@ Q_SIGNALS:
     void tableChanged();
 
 private:
+    // A change is written at once; a failure leaves it in the table, told.
+    void commit();
+
     JournalTable &m_table;
     JournalFile m_file;
 };

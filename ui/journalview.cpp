@@ -373,20 +373,9 @@ void TForm1::bdeleteClick()
     const QList<int> slots = selectedSlots();
     if (slots.isEmpty() || !dialogs().Ask(DeleteQuestion(slots), AskKind::Confirmation))
         return;
-    const int count = EntryCount(Journal);
-    MarkAllFree(Journal);
-    int slot = 0;
-    for (int r = 1; r <= count; ++r) {
-        if (std::binary_search(slots.begin(), slots.end(), r - 1))
-            continue;
-        JournalEntry &e = Journal[size_t(slot++)];
-        for (int c = 0; c < JournalEntryStrings; ++c)
-            e.s[size_t(c)] = SG->Cells(c, r);
-    }
     // The highlight stays where the first of them was.
     SG->SetCurrent(0, slots.first() + 1);
-    TableToView();
-    m_session.commit();
+    m_session.remove(slots);
 }
 
 void TForm1::SGDblClick()
