@@ -1,10 +1,12 @@
 #include "core/journalsession.h"
 
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 
 #include <algorithm>
 #include <vector>
 #include <QStringList>
+#include <QTimer>
 
 #include "core/atomicsave.h"
 #include "core/fileerror.h"
@@ -13,6 +15,11 @@
 #include "core/journallock.h"
 
 namespace {
+
+// Often enough that a holder killed without a word is noticed soon.
+constexpr int LockPollMs = 2000;
+// A save replaces the file in a few steps: read once they are over.
+constexpr int FollowDelayMs = 100;
 
 // Lines of a box's text are joined by a single carriage return.
 QString Lines(const QStringList &lines) { return lines.join(u'\r'); }
@@ -52,11 +59,64 @@ void JournalSession::open()
         Q_EMIT notice(m_file.startNotice());
     if (r.failed) {
         Q_EMIT failure(r.errorString);
-        return;
-    }
-    const QString warning = JournalLoadWarning(r, m_file.path());
-    if (!warning.isEmpty())
+    } else if (const QString warning = JournalLoadWarning(r, m_file.path()); !warning.isEmpty()) {
         Q_EMIT notice(warning);
+    }
+    if (readOnly())
+        startFollowing();
+}
+
+void JournalSession::startFollowing()
+{
+    m_followDelay = new QTimer(this);
+    m_followDelay->setSingleShot(true);
+    m_followDelay->setInterval(FollowDelayMs);
+    connect(m_followDelay, &QTimer::timeout, this, [this] { follow(); });
+    m_lockPoll = new QTimer(this);
+    m_lockPoll->setInterval(LockPollMs);
+    connect(m_lockPoll, &QTimer::timeout, this, [this] {
+        if (m_file.lock())
+            follow();
+    });
+    m_lockPoll->start();
+    // The folder sees the file replaced; the poll sees the holder's lock go.
+    m_watcher = new QFileSystemWatcher(this);
+    const QFileInfo journal(m_file.path());
+    m_watcher->addPath(journal.absolutePath());
+    if (journal.exists())
+        m_watcher->addPath(journal.absoluteFilePath());
+    const auto changed = [this] { m_followDelay->start(); };
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, changed);
+}
+
+void JournalSession::follow()
+{
+    if (!m_watcher) // the journal is this program's own now
+        return;
+    // A replaced file is a new one to watch.
+    const QFileInfo journal(m_file.path());
+    if (journal.exists() && !m_watcher->files().contains(journal.absoluteFilePath()))
+        m_watcher->addPath(journal.absoluteFilePath());
+    const bool taken = !m_file.readOnly() || m_file.lock();
+    const JournalLoadResult r = m_file.load(m_table);
+    Q_EMIT tableChanged();
+    if (!taken)
+        return;
+    delete m_watcher;
+    m_watcher = nullptr;
+    m_lockPoll->stop();
+    m_followDelay->stop();
+    Q_EMIT readOnlyChanged();
+    // A holder killed in the middle of a write left it to be put right here.
+    QStringList said{QStringLiteral("Журнал %1 освободился: другая программа его закрыла.")
+                         .arg(QuotedFileName(m_file.path()))};
+    if (!m_file.startNotice().isEmpty())
+        said << m_file.startNotice();
+    said << (m_file.readOnly() ? m_file.readOnlyReason() : QStringLiteral("Теперь платежи сохраняются в него."));
+    Q_EMIT notice(Lines(said));
+    if (r.failed)
+        Q_EMIT failure(r.errorString);
 }
 
 SavedPayment JournalSession::save(const std::array<QString, fields::Count> &values,

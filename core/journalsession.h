@@ -1,7 +1,8 @@
 #pragma once
-// The journal of one run as the windows use it: its file and lock, and
-// every change written at once. What the user must be told or shown comes
-// out as signals.
+// The journal of one run as the windows use it: its file and lock, every
+// change written at once, and, while another program holds it, that
+// program's writes followed and the journal taken once it lets go. What the
+// user must be told or shown comes out as signals.
 
 #include <QList>
 #include <QObject>
@@ -14,6 +15,9 @@
 #include "core/fields.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+
+class QFileSystemWatcher;
+class QTimer;
 
 // Where a saved payment went.
 struct SavedPayment {
@@ -28,7 +32,8 @@ public:
     explicit JournalSession(JournalTable &table, const QString &path = JournalFileName);
     ~JournalSession() override;
 
-    // Locks and loads the journal, once, at start.
+    // Locks and loads the journal, once, at start; read-only, it follows the
+    // holder's writes from then on.
     void open();
 
     bool readOnly() const { return m_file.readOnly(); }
@@ -56,19 +61,24 @@ public:
     // Entries the file lacks: what quitting now would lose.
     int unwrittenEntries() const { return m_file.unwrittenEntries(m_table); }
 
-    // The file itself, for following another program's writes.
-    JournalFile &file() { return m_file; }
-
 Q_SIGNALS:
     void notice(const QString &text);  // a plain message
     void failure(const QString &text); // an error, with the system's reason
     // The table is not what the view last showed.
     void tableChanged();
+    // The journal became this run's to write.
+    void readOnlyChanged();
 
 private:
     // A change is written at once; a failure leaves it in the table, told.
     void commit();
 
+    void startFollowing();
+    void follow();
+
     JournalTable &m_table;
     JournalFile m_file;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QTimer *m_followDelay = nullptr; // a write comes as several changes
+    QTimer *m_lockPoll = nullptr;    // a holder that was killed leaves its lock file
 };

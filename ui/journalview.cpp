@@ -1,5 +1,5 @@
-// The journal's file at start, at every change and at close, and the journal
-// view with its commands.
+// The journal view with its commands, and the close with its ways out when
+// the journal cannot be written; the journal itself is its session's.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,8 +21,8 @@
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journal.h"
-#include "core/journalfile.h"
 #include "core/journalfind.h"
+#include "core/journalformat.h"
 #include "ui/dialogs.h"
 #include "ui/findbar.h"
 #include "ui/globals.h"
@@ -146,6 +146,10 @@ void TForm1::connectJournal()
     connect(&m_session, &JournalSession::tableChanged, this, [this] {
         if (ViewMode == ViewJournal)
             TableToView();
+    });
+    connect(&m_session, &JournalSession::readOnlyChanged, this, [this] {
+        updateCaption();
+        updateCommands();
     });
 }
 

@@ -305,8 +305,6 @@ void TForm1::FormCreate()
     placeStatusSelector();
     updateCaption();
     updateCommands();
-    if (m_session.readOnly())
-        startFollowing();
     SG->setFocus();
 }
 

@@ -21,7 +21,6 @@ class QMenu;
 class QMenuBar;
 class QAction;
 class QToolButton;
-class QFileSystemWatcher;
 class QTimer;
 class FindBar;
 class StringGrid;
@@ -148,10 +147,6 @@ public:
     void CloseFindBar();
     void FindInJournal(int step, bool fromHighlighted);
 
-    // The journal that another program holds is followed as it writes, and
-    // taken once it lets go.
-    void FollowJournal();
-
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
@@ -174,7 +169,6 @@ private:
     void updateCommands();
     void updateCaption();
     void placeGrid();
-    void startFollowing();
     // Where the read-only copy's save goes: a file the user picks; empty for none.
     QString AskOtherFile();
     void showSaveNote(int slot);
@@ -195,9 +189,6 @@ private:
     QTimer *m_noteTimer = nullptr;
     // The malformed amount last told: each text is told once.
     std::optional<QString> m_toldAmount;
-    QFileSystemWatcher *m_watcher = nullptr;
-    QTimer *m_followDelay = nullptr; // a write comes as several changes
-    QTimer *m_lockPoll = nullptr;    // a holder that was killed leaves its lock file
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.
