@@ -2,11 +2,12 @@
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>
-
-#include <algorithm>
-#include <vector>
 #include <QStringList>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/atomicsave.h"
 #include "core/fileerror.h"
@@ -42,11 +43,7 @@ bool SameFile(const QString &a, const QString &b)
 
 } // namespace
 
-JournalSession::JournalSession(JournalTable &table, const QString &path)
-    : m_table(table)
-    , m_file(path)
-{
-}
+JournalSession::JournalSession(JournalTable &table, const QString &path) : m_table(table), m_file(path) {}
 
 JournalSession::~JournalSession() = default;
 
@@ -113,7 +110,8 @@ void JournalSession::follow()
                          .arg(QuotedFileName(m_file.path()))};
     if (!m_file.startNotice().isEmpty())
         said << m_file.startNotice();
-    said << (m_file.readOnly() ? m_file.readOnlyReason() : QStringLiteral("Теперь платежи сохраняются в него."));
+    said << (m_file.readOnly() ? m_file.readOnlyReason()
+                               : QStringLiteral("Теперь платежи сохраняются в него."));
     Q_EMIT notice(Lines(said));
     if (r.failed)
         Q_EMIT failure(r.errorString);
@@ -124,7 +122,8 @@ SavedPayment JournalSession::save(const std::array<QString, fields::Count> &valu
 {
     const auto slot = FirstFreeSlot(m_table);
     if (!slot) {
-        Q_EMIT notice(Lines({QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
+        Q_EMIT notice(Lines(
+            {QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
         return {};
     }
     JournalEntry entry;
@@ -147,12 +146,12 @@ SavedPayment JournalSession::save(const std::array<QString, fields::Count> &valu
         return {};
     }
     // The journal as read with this payment after it: a file to start on later.
-    JournalTable copy = m_table;
-    copy[size_t(*slot)] = entry;
-    const SaveOutcome saved = SaveAtomically(other, SerializeJournal(copy));
+    const auto copy = std::make_unique<JournalTable>(m_table);
+    (*copy)[size_t(*slot)] = entry;
+    const SaveOutcome saved = SaveAtomically(other, SerializeJournal(*copy));
     if (!saved.ok) {
-        Q_EMIT failure(
-            Lines({QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)), saved.errorString}));
+        Q_EMIT failure(Lines(
+            {QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)), saved.errorString}));
         return {};
     }
     return {std::nullopt, true};

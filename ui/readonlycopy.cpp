@@ -22,5 +22,6 @@ void TForm1::updateCaption()
 
 QString TForm1::AskOtherFile()
 {
-    return dialogs().AskSaveFileName(QStringLiteral("Сохранить в другой файл"), QDir::home().filePath(JournalFileName));
+    return dialogs().AskSaveFileName(QStringLiteral("Сохранить в другой файл"),
+                                     QDir::home().filePath(JournalFileName));
 }
