@@ -1,5 +1,5 @@
-// The journal's file at start, at every change and at close, and the journal
-// view with its commands.
+// The journal view with its commands, and the close with its ways out when
+// the journal cannot be written; the journal itself is its session's.
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -16,14 +16,13 @@
 #include <algorithm>
 
 #include "core/amount.h"
-#include "core/atomicsave.h"
 #include "core/checks.h"
 #include "core/characters.h"
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journal.h"
-#include "core/journalfile.h"
 #include "core/journalfind.h"
+#include "core/journalformat.h"
 #include "ui/dialogs.h"
 #include "ui/findbar.h"
 #include "ui/globals.h"
@@ -124,15 +123,6 @@ void FitColumns(StringGrid *SG)
     }
 }
 
-// The journal was not written to the file, or not confirmed on the disk, and why.
-QString NotWritten(const QString &path, const QString &reason, bool unconfirmed = false)
-{
-    const QString what = unconfirmed ? QStringLiteral("Журнал записан, но система не подтвердила запись на "
-                                                      "диск (файл %1):")
-                                     : QStringLiteral("Журнал не записан в файл %1:");
-    return JoinLines({what.arg(QuotedFileName(path)), reason});
-}
-
 // The question before quitting with unwritten changes: how many saved
 // payments go with them.
 QString QuitWithoutSavingText(int lostEntries)
@@ -148,76 +138,51 @@ QString QuitWithoutSavingText(int lostEntries)
 
 } // namespace
 
-void TForm1::LtoF()
+void TForm1::connectJournal()
 {
-    if (!m_journalFile.lock())
-        dialogs().Message(m_journalFile.readOnlyReason());
-    const JournalLoadResult r = m_journalFile.load(Journal);
-    if (!m_journalFile.startNotice().isEmpty())
-        dialogs().Message(m_journalFile.startNotice());
-    if (r.failed) {
-        dialogs().Error(r.errorString);
-        return;
-    }
-    const QString warning = JournalLoadWarning(r, m_journalFile.path());
-    if (!warning.isEmpty())
-        dialogs().Message(warning);
+    connect(&m_session, &JournalSession::notice, this, [](const QString &text) { dialogs().Message(text); });
+    connect(&m_session, &JournalSession::failure, this, [](const QString &text) { dialogs().Error(text); });
+    connect(&m_session, &JournalSession::tableChanged, this, [this] {
+        if (ViewMode == ViewJournal)
+            TableToView();
+    });
+    connect(&m_session, &JournalSession::readOnlyChanged, this, [this] {
+        updateCaption();
+        updateCommands();
+    });
 }
 
-JournalSaveResult TForm1::StoF()
-{
-    const JournalSaveResult r = m_journalFile.save(Journal);
-    // A backup kept on the way is told even when the write after it failed.
-    if (!r.backupMessage.isEmpty())
-        dialogs().Message(r.backupMessage);
-    return r;
-}
+void TForm1::LtoF() { m_session.open(); }
 
-void TForm1::WriteJournalNow()
-{
-    const JournalSaveResult r = StoF();
-    if (r.ok)
-        return;
-    // The change stays in memory, shown in the journal view; the next change
-    // or the close writes it again, and the close offers the ways out.
-    dialogs().Error(
-        JoinLines({NotWritten(m_journalFile.path(), r.errorString, r.unconfirmed), QString(),
-                   QStringLiteral("Изменение осталось в журнале программы. Оно будет записано "
-                                  "при следующем изменении журнала или при закрытии программы.")}));
-}
+QString TForm1::StoF() { return m_session.write(); }
 
 bool TForm1::FormClose()
 {
     // A read-only journal never changes, so it is never written here.
-    if (!m_journalFile.unwritten(Journal))
+    if (!m_session.unwritten())
         return true;
-    JournalSaveResult r = StoF();
-    QString failure = NotWritten(m_journalFile.path(), r.errorString, r.unconfirmed);
-    while (!r.ok) {
+    QString failure = StoF();
+    while (!failure.isEmpty()) {
         const QString text = JoinLines(
             {failure, QString(),
              QStringLiteral(
                  "Можно повторить запись, сохранить журнал в другой файл или выйти без сохранения.")});
         switch (dialogs().AskFailedClose(text)) {
         case FailedCloseChoice::Retry:
-            r = StoF();
-            failure = NotWritten(m_journalFile.path(), r.errorString, r.unconfirmed);
+            failure = StoF();
             break;
         case FailedCloseChoice::SaveElsewhere: {
             const QString other = dialogs().AskSaveFileName(QStringLiteral("Сохранить журнал в другой файл"),
                                                             QDir::home().filePath(JournalFileName));
             if (other.isEmpty())
                 break;
-            // The same bytes as the journal's own file, to be started on later.
-            const SaveOutcome saved = SaveAtomically(other, SerializeJournal(Journal));
-            if (saved.ok)
+            failure = m_session.writeTo(other);
+            if (failure.isEmpty())
                 return true;
-            failure = NotWritten(other, saved.errorString, saved.unconfirmed);
             break;
         }
         case FailedCloseChoice::Quit:
-            if (dialogs().Ask(QuitWithoutSavingText(m_journalFile.unwrittenEntries(Journal)),
-                              AskKind::Confirmation))
+            if (dialogs().Ask(QuitWithoutSavingText(m_session.unwrittenEntries()), AskKind::Confirmation))
                 return true;
             break;
         case FailedCloseChoice::Stay:
@@ -257,7 +222,7 @@ void TForm1::bjClick()
     if (ViewMode == ViewAdd) {
         // A read-only copy could not save into this journal: it asks nothing.
         // Either way the payment waits for the return to the entry view.
-        if (!m_journalFile.readOnly() && !KeepTypedPayment())
+        if (!m_session.readOnly() && !KeepTypedPayment())
             return;
         m_typed = EntryValues();
         saveNote->hide();
@@ -348,11 +313,9 @@ void TForm1::TableToView()
 
 bool TForm1::bsaveClick()
 {
-    if (m_journalFile.readOnly())
-        return saveToOtherFile();
     const std::array<QString, fields::Count> values = EntryValues();
     // A second Ctrl+S, or a payment taken back and saved unchanged.
-    if (const int count = EntryCount(Journal); count > 0) {
+    if (const int count = EntryCount(Journal); !m_session.readOnly() && count > 0) {
         const JournalEntry &last = Journal[size_t(count - 1)];
         const bool same = std::equal(values.begin(), values.end(), last.s.begin() + 1);
         if (same
@@ -364,22 +327,12 @@ bool TForm1::bsaveClick()
             return true;
         }
     }
-    const auto slot = FirstFreeSlot(Journal);
-    if (!slot) {
-        dialogs().Message(JoinLines(
-            {QStringLiteral("Журнал полностью заполнен."), QStringLiteral("Удалите ненужные данные.")}));
+    const SavedPayment saved = m_session.save(values, [this] { return AskOtherFile(); });
+    if (!saved.kept())
         return false;
-    }
-    JournalEntry &e = Journal[size_t(*slot)];
-    e.s[0] = TodayText();
-    for (int r = 0; r < fields::Count; ++r)
-        e.s[size_t(r + 1)] = values[size_t(r)];
     Modified = false;
-    WriteJournalNow();
-    if (ViewMode == ViewJournal)
-        TableToView();
-    else
-        showSaveNote(*slot);
+    if (saved.slot && ViewMode == ViewAdd)
+        showSaveNote(*saved.slot);
     return true;
 }
 
@@ -410,28 +363,17 @@ QList<int> TForm1::selectedSlots() const
 
 void TForm1::bdeleteClick()
 {
-    if (m_journalFile.readOnly()) {
-        dialogs().Message(m_journalFile.readOnlyReason());
+    if (m_session.readOnly()) {
+        dialogs().Message(m_session.readOnlyReason());
         return;
     }
     // The blank row of an empty journal holds no entry.
     const QList<int> slots = selectedSlots();
     if (slots.isEmpty() || !dialogs().Ask(DeleteQuestion(slots), AskKind::Confirmation))
         return;
-    const int count = EntryCount(Journal);
-    MarkAllFree(Journal);
-    int slot = 0;
-    for (int r = 1; r <= count; ++r) {
-        if (std::binary_search(slots.begin(), slots.end(), r - 1))
-            continue;
-        JournalEntry &e = Journal[size_t(slot++)];
-        for (int c = 0; c < JournalEntryStrings; ++c)
-            e.s[size_t(c)] = SG->Cells(c, r);
-    }
     // The highlight stays where the first of them was.
     SG->SetCurrent(0, slots.first() + 1);
-    TableToView();
-    WriteJournalNow();
+    m_session.remove(slots);
 }
 
 void TForm1::SGDblClick()

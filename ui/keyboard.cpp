@@ -91,7 +91,7 @@ void TForm1::updateCommands()
     for (QAction *a : {actBack, actNext, actPrev, actSelect, actDelete})
         a->setEnabled(!entry);
 
-    bsave->setToolTip(withKey(m_journalFile.readOnly() ? QStringLiteral("Сохранить в другой файл…")
+    bsave->setToolTip(withKey(m_session.readOnly() ? QStringLiteral("Сохранить в другой файл…")
                                                        : QStringLiteral("Сохранить в журнал"),
                               actSave));
     bprint->setToolTip(withKey(QStringLiteral("Напечатать бланк"), actPrint));

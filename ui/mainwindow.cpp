@@ -294,6 +294,7 @@ void TForm1::connectHandlers()
     connect(bsave, &QToolButton::clicked, this, [this] { bsaveClick(); });
     connect(bdelete, &QToolButton::clicked, this, [this] { bdeleteClick(); });
     connect(bselect, &QToolButton::clicked, this, [this] { bselectClick(); });
+    connectJournal();
 }
 
 void TForm1::FormCreate()
@@ -311,8 +312,6 @@ void TForm1::FormCreate()
     placeStatusSelector();
     updateCaption();
     updateCommands();
-    if (m_journalFile.readOnly())
-        startFollowing();
     SG->setFocus();
 }
 

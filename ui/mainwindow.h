@@ -7,7 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "core/journalfile.h"
+#include "core/journal.h"
+#include "core/journalsession.h"
 #include "core/payment.h"
 
 class QCheckBox;
@@ -20,7 +21,6 @@ class QMenu;
 class QMenuBar;
 class QAction;
 class QToolButton;
-class QFileSystemWatcher;
 class QTimer;
 class FindBar;
 class StringGrid;
@@ -135,7 +135,8 @@ public:
     // Journal.
     void LtoF();
     // Writes the journal to its file; on failure the journal stays in memory.
-    JournalSaveResult StoF();
+    // Why it is not written, empty once it is.
+    QString StoF();
     // Returns false when the close must be abandoned.
     bool FormClose();
     void bjClick();
@@ -157,18 +158,12 @@ public:
     void CloseFindBar();
     void FindInJournal(int step, bool fromHighlighted);
 
-    // The journal that another program holds is followed as it writes, and
-    // taken once it lets go.
-    void FollowJournal();
-
 protected:
     void closeEvent(QCloseEvent *e) override;
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Every change of the journal is written at once; a failure is told.
-    void WriteJournalNow();
     // The window's building, step by step.
     void createComponents();
     void createClientArea();
@@ -178,15 +173,15 @@ private:
     void createStatusSelector();
     void createSaveNote();
     void connectHandlers();
+    // What the journal's session says, shown.
+    void connectJournal();
     void createShortcuts();
     // Enables the keys of the commands the current view shows, and tells them in the tooltips.
     void updateCommands();
     void updateCaption();
     void placeGrid();
-    void startFollowing();
-    // The read-only copy's save: the journal and this payment into a file the
-    // user picks; true once written.
-    bool saveToOtherFile();
+    // Where the read-only copy's save goes: a file the user picks; empty for none.
+    QString AskOtherFile();
     void showSaveNote(int slot);
     // A digit typed at the status selector: picks the item once the code is whole.
     void typeStatusDigit(QChar digit);
@@ -207,15 +202,12 @@ private:
     // TellMalformedAmount reads and writes it.
     std::optional<QString> m_toldAmount;
     std::unique_ptr<TForm3> m_preview;
-    QFileSystemWatcher *m_watcher = nullptr;
-    QTimer *m_followDelay = nullptr; // a write comes as several changes
-    QTimer *m_lockPoll = nullptr;    // a holder that was killed leaves its lock file
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.
     QHash<QString, QString> m_fontFaceNames;
-    // The journal's file, and how its load went (a backup may be due).
-    JournalFile m_journalFile;
+    // The journal's file and lock, its saves and deletes.
+    JournalSession m_session{Journal};
 };
 
 extern TForm1 *Form1;
