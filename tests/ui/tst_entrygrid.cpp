@@ -550,11 +550,12 @@ void TestEntryGrid::keysFromStartUp_data()
     QTest::newRow("typing") << toGrid + QStringList{u"'abc'"_s} << Values{{0, u"abc"_s}} << u"SG"_s;
     QTest::newRow("F2 opens the editor")
         << toGrid + QStringList{u"Down"_s, u"F2"_s, u"'x'"_s, u"Return"_s} << Values{{1, u"x"_s}} << u"SG"_s;
-    // Enter opens the editor on the value as it is (End goes to its end), and closes it.
-    QTest::newRow("Enter opens and closes the editor")
-        << toGrid + QStringList{u"Ctrl+End"_s, u"Return"_s,    u"End"_s, u"'0'"_s,
-                                u"Return"_s,   u"Ctrl+Home"_s, u"'y'"_s}
-        << Values{{0, u"y"_s}, {fields::Date, u"{today}0"_s}} << u"SG"_s;
+    // Enter, the main one or the keypad's, opens the editor on the value as
+    // it is (End goes to its end), and closes it.
+    for (const QString &enter : {u"Return"_s, u"Num+Enter"_s})
+        QTest::addRow("%s opens and closes the editor", qPrintable(enter))
+            << toGrid + QStringList{u"Ctrl+End"_s, enter, u"End"_s, u"'0'"_s, enter, u"Ctrl+Home"_s, u"'y'"_s}
+            << Values{{0, u"y"_s}, {fields::Date, u"{today}0"_s}} << u"SG"_s;
     QTest::newRow("Home and End stay in the value column")
         << toGrid + QStringList{u"Down"_s, u"Home"_s, u"'h'"_s, u"Return"_s, u"Down"_s, u"End"_s, u"'e'"_s}
         << Values{{1, u"h"_s}, {2, u"e"_s}} << u"SG"_s;

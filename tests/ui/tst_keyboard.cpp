@@ -176,6 +176,7 @@ void TestKeyboard::keysInTheJournalView_data()
     QTest::newRow("Esc closes the find bar first")
         << QStringList{u"Ctrl+F"_s, u"Escape"_s} << ViewJournal << 2;
     QTest::newRow("Enter takes the entry") << QStringList{u"Down"_s, u"Return"_s} << ViewAdd << 2;
+    QTest::newRow("keypad Enter takes the entry") << QStringList{u"Down"_s, u"Num+Enter"_s} << ViewAdd << 2;
     QTest::newRow("Delete deletes it") << QStringList{u"Delete"_s} << ViewJournal << 1;
     // Keys of the entry view do nothing here.
     QTest::newRow("Ctrl+S, Ctrl+P, F5") << QStringList{u"Ctrl+S"_s, u"Ctrl+P"_s, u"F5"_s} << ViewJournal << 2;
@@ -207,7 +208,7 @@ void TestKeyboard::keysInTheJournalView()
     QCOMPARE(boxes.texts, keys.contains(u"Delete"_s) ? QStringList{u"Удалить запись 2?"_s} : QStringList());
     QCOMPARE(m_print.asked, 0);
     QVERIFY(!Form3->isVisible());
-    if (keys.contains(u"Return"_s))
+    if (view == ViewAdd && keys.contains(u"Down"_s))
         QCOMPARE(Form1->SG->Cells(1, fields::Recipient), u"Получатель 2"_s);
     if (keys.contains(u"Ctrl+F"_s)) {
         QVERIFY(Form1->findBar->isHidden());
