@@ -82,26 +82,36 @@ int LastJob(const QString &queue)
     return last;
 }
 
+// A job as the queue lists it; the title is copied, since the list's own
+// strings go with the list.
+struct Job {
+    int id = 0;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    QString title;
+};
+
 // The queue's jobs, newest last.
-QList<cups_job_t> Jobs(const QString &queue)
+QList<Job> Jobs(const QString &queue)
 {
     cups_job_t *jobs = nullptr;
     const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
-    QList<cups_job_t> out(jobs, jobs + std::max(n, 0));
+    QList<Job> out;
+    for (int i = 0; i < n; ++i)
+        out.append({jobs[i].id, jobs[i].state, QString::fromUtf8(jobs[i].title)});
     cupsFreeJobs(n, jobs);
-    std::sort(out.begin(), out.end(), [](const cups_job_t &a, const cups_job_t &b) { return a.id < b.id; });
+    std::sort(out.begin(), out.end(), [](const Job &a, const Job &b) { return a.id < b.id; });
     return out;
 }
 
 // The jobs on the queue after job `after`, once there is one and each has
 // ended; empty when that does not come before the deadline.
-QList<cups_job_t> EndedJobs(const QString &queue, int after, const QDeadlineTimer &deadline)
+QList<Job> EndedJobs(const QString &queue, int after, const QDeadlineTimer &deadline)
 {
-    QList<cups_job_t> ended;
+    QList<Job> ended;
     const bool done = QTest::qWaitFor(
         [&] {
             ended.clear();
-            for (const cups_job_t &j : Jobs(queue)) {
+            for (const Job &j : Jobs(queue)) {
                 if (j.id <= after)
                     continue;
                 if (j.state < IPP_JSTATE_CANCELED)
@@ -111,7 +121,7 @@ QList<cups_job_t> EndedJobs(const QString &queue, int after, const QDeadlineTime
             return !ended.isEmpty();
         },
         int(deadline.remainingTime()));
-    return done ? ended : QList<cups_job_t>();
+    return done ? ended : QList<Job>();
 }
 
 // The file cups-pdf writes for a job ("<title>-job_<id>.pdf") once it is
@@ -150,7 +160,7 @@ QString PrintedPdf(const QString &queue, int before)
 {
     const QDeadlineTimer deadline(60000);
     int id = 0;
-    for (const cups_job_t &j : EndedJobs(queue, before, deadline))
+    for (const Job &j : EndedJobs(queue, before, deadline))
         if (j.state == IPP_JSTATE_COMPLETED)
             id = j.id;
     return id ? WholePdfOfJob(id, deadline) : QString();
@@ -178,7 +188,7 @@ QStringList PrintedPdfs(const QString &queue, int after)
 {
     const QDeadlineTimer deadline(60000);
     QStringList files;
-    for (const cups_job_t &j : EndedJobs(queue, after, deadline)) {
+    for (const Job &j : EndedJobs(queue, after, deadline)) {
         const QString file = j.state == IPP_JSTATE_COMPLETED ? WholePdfOfJob(j.id, deadline) : QString();
         if (!file.isEmpty())
             files << file;
@@ -343,9 +353,9 @@ void TestPrinting::realQueue()
 
     // The queue lists one new job under the program's title, and it completes.
     const QDeadlineTimer deadline(60000);
-    const QList<cups_job_t> jobs = EndedJobs(queue, before, deadline);
+    const QList<Job> jobs = EndedJobs(queue, before, deadline);
     QCOMPARE(jobs.size(), 1);
-    QCOMPARE(QString::fromUtf8(jobs[0].title), QStringLiteral("Tarvel: Quillo"));
+    QCOMPARE(jobs[0].title, QStringLiteral("Tarvel: Quillo"));
     QCOMPARE(jobs[0].state, IPP_JSTATE_COMPLETED);
 
     // cups-pdf wrote the page: one page with both halves' values and the mark.
