@@ -379,7 +379,7 @@ void TestJournalView::startBesideAHolder(std::unique_ptr<Program> &holder, BoxWa
 void TestJournalView::tookTheJournal(const BoxWatcher &boxes)
 {
     // The lock is looked at every few seconds; a loaded machine may be slower.
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 20000);
     QVERIFY2(boxes.texts[1].contains(u"освободился"_s), qPrintable(boxes.texts[1]));
     QVERIFY(!Form1->windowTitle().contains(u"только чтение"_s));
     QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в журнал (Ctrl+S)"_s);
@@ -1029,6 +1029,8 @@ void TestJournalView::readOnlyCopyFollowsAndTakesOver()
     QVERIFY(first->finished());
     first.reset();
     tookTheJournal(boxes);
+    if (QTest::currentTestFailed())
+        return;
     // Its saves now go into the journal.
     PressKeys({u"Escape"_s});
     savedIntoTheJournal(u"Third"_s, 3);
@@ -1048,6 +1050,8 @@ void TestJournalView::readOnlyCopyTakesOverFromAKilledHolder()
     holder->kill();
     holder.reset();
     tookTheJournal(boxes);
+    if (QTest::currentTestFailed())
+        return;
     savedIntoTheJournal(u"Second"_s, 2);
     QCOMPARE(boxes.texts.size(), 2);
 }
