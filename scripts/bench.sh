@@ -8,7 +8,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-bench"
 "$root/scripts/setup.sh" --test
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPD4SB_TESTS=OFF -DPD4SB_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target pd4sb-bench pd4sb-bench-startup
+cmake --build "$build" -j"${PD4SB_JOBS:-$(nproc)}" --target pd4sb-bench pd4sb-bench-startup
 
 export QT_QPA_PLATFORM=offscreen
 if [[ -z "${XDG_RUNTIME_DIR:-}" || ! -d "${XDG_RUNTIME_DIR}" ]]; then

@@ -89,7 +89,10 @@ EOF
   # Job numbers go on from the clock: cups-pdf names its files after the job,
   # so a file of an earlier run is never taken for a new job's.
   printf '# Job cache file for CUPS\nNextJobId %s\n' "$(date +%s)" >"$dir/cache/job.cache"
-  setsid /usr/sbin/cupsd -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null \
+  # cupsd sits in a system folder of programs, which a user's PATH may leave out.
+  cupsd=$(PATH="$PATH:/usr/local/sbin:/usr/sbin:/sbin" command -v cupsd) ||
+    { echo "scripts/cups.sh: no cupsd found (package cups-daemon)" >&2; exit 1; }
+  setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null \
     >>"$dir/log/cupsd.out" 2>&1 &
   echo $! >"$pidfile"
   for _ in $(seq 100); do
@@ -108,8 +111,13 @@ dir=$(readlink "$handle/files")
 socket="$dir/cups.sock"
 export CUPS_SERVER="$socket"
 
-ppd=$(find /usr/share/ppd -iname 'CUPS-PDF_opt.ppd*' 2>/dev/null | head -n1)
-ppd_text() { case "$ppd" in *.gz) zcat "$ppd" ;; *) cat "$ppd" ;; esac; }
+# cups-pdf's PPD where its package put it, or else as the scheduler's
+# drivers list it.
+ppd=$(dpkg -L printer-driver-cups-pdf 2>/dev/null | grep -i '/CUPS-PDF_opt\.ppd\(\.gz\)\?$' | head -n1) || true
+model=""
+if [[ -z "$ppd" ]]; then
+  model=$(lpinfo -m 2>/dev/null | awk 'tolower($1) ~ /cups-pdf_opt\.ppd/ { print $1; exit }') || true
+fi
 # lpadmin, less its notice that PPD files are deprecated.
 admin() { lpadmin "$@" 2> >(grep -v 'drivers are deprecated' >&2); }
 queue() { # NAME, then lpadmin's arguments
@@ -119,15 +127,16 @@ queue() { # NAME, then lpadmin's arguments
 }
 
 # The PDF queue; the text of the printed page stays searchable in its PDF.
-queue PDF -v cups-pdf:/ ${ppd:+-P "$ppd"}
+queue PDF -v cups-pdf:/ ${ppd:+-P "$ppd"} ${model:+-m "$model"}
 admin -p PDF -o pdftops-renderer-default=pdftocairo
 admin -d PDF
 
 # An unprintable margin and 600 dpi of its own, for the test of where the
 # form lands on the sheet and the resolution it is drawn at.
+# The scheduler keeps its own copy of the PDF queue's PPD.
 margins="$dir/margins.ppd"
-ppd_text | sed -e 's/^\*DefaultResolution: .*/*DefaultResolution: 600dpi/' \
-  -e 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "18 36 577 806"|' >"$margins"
+sed -e 's/^\*DefaultResolution: .*/*DefaultResolution: 600dpi/' \
+  -e 's|^\*ImageableArea A4/A4: .*|*ImageableArea A4/A4: "18 36 577 806"|' "$dir/ppd/PDF.ppd" >"$margins"
 queue PD4SB-MARGINS -v cups-pdf:/ -P "$margins"
 admin -p PD4SB-MARGINS -o pdftops-renderer-default=pdftocairo
 

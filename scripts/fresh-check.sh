@@ -5,19 +5,61 @@
 # Takes about an hour, over an hour more with the Windows part (Qt for
 # Windows built from nothing); not part of CI.
 #
-#   scripts/fresh-check.sh DIR [SUITE [MIRROR]]    (default: bookworm, deb.debian.org)
+#   scripts/fresh-check.sh DIR [SUITE [MIRROR]]
+#
+# SUITE defaults to this system's release (VERSION_CODENAME), MIRROR to the
+# one this system's apt sources take that suite from.
 #
 # DIR must not exist yet or be empty; it is left in place for a look
 # afterwards (remove it with rm -rf once nothing is mounted there).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [[ $# -lt 1 ]]; then
-  sed -n '2,12s/^# \{0,1\}//p' "$0" >&2
+  sed -n '2,15s/^# \{0,1\}//p' "$0" >&2
   exit 2
 fi
 dir="$(realpath -m "$1")"
-suite="${2:-bookworm}"
-mirror="${3:-http://deb.debian.org/debian}"
+# The first enabled deb source of SUITE in apt's own lists, one-line or deb822.
+system_mirror() { # SUITE
+  local etc f
+  etc=$(apt-config shell d Dir::Etc/d | sed "s/^d='\(.*\)'$/\1/")
+  etc=${etc:-/etc/apt/}
+  for f in "$etc"sources.list "$etc"sources.list.d/*.list; do
+    [[ -f "$f" ]] || continue
+    # deb [options] URI SUITE COMPONENTS...
+    awk -v suite="$1" '$1 == "deb" {
+        i = 2
+        if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
+        if ($(i + 1) == suite) { print $i; exit }
+      }' "$f"
+  done
+  for f in "$etc"sources.list.d/*.sources; do
+    [[ -f "$f" ]] || continue
+    awk -v suite="$1" 'BEGIN { RS = "" }
+      /(^|\n)Enabled:[[:space:]]*no/ { next }
+      {
+        n = split($0, lines, "\n"); types = uris = suites = ""
+        for (i = 1; i <= n; i++) {
+          if (lines[i] ~ /^Types:/) types = " " substr(lines[i], 7) " "
+          if (lines[i] ~ /^URIs:/) uris = substr(lines[i], 6)
+          if (lines[i] ~ /^Suites:/) suites = " " substr(lines[i], 8) " "
+        }
+        gsub(/[[:space:]]+/, " ", types); gsub(/[[:space:]]+/, " ", suites)
+        if (types ~ / deb / && suites ~ " " suite " ") { split(uris, u, " "); print u[1]; exit }
+      }' "$f"
+  done | head -n1
+}
+# shellcheck source=/dev/null
+suite="${2:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}"
+if [[ -z "$suite" ]]; then
+  echo "fresh-check.sh: /etc/os-release names no release; give SUITE" >&2
+  exit 2
+fi
+mirror="${3:-$(system_mirror "$suite")}"
+if [[ -z "$mirror" ]]; then
+  echo "fresh-check.sh: no apt source of this system serves $suite; give MIRROR" >&2
+  exit 2
+fi
 if [[ $(id -u) -ne 0 ]]; then
   echo "fresh-check.sh: debootstrap and chroot need root" >&2
   exit 1

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the three libFuzzer targets of the clang tree build-asan/ (built by
-# scripts/sanitize.sh) at once for a bounded time (seconds, default 60). New
+# scripts/sanitize.sh), each for a bounded time (seconds, default 60), as
+# many at once as PD4SB_JOBS says (default: the number of cores). New
 # inputs go to build-asan/corpus/; an input that fails is left in
 # build-asan/artifacts/: keep it in tests/fuzz/regressions/<target>/ so that
 # the tests replay it.
@@ -21,27 +22,39 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
 
 declare -A maxlen=([journal]=12000 [amount]=256 [render]=4096)
-pids=()
-for t in "${targets[@]}"; do
+# One target, then its verdict.
+fuzz() { # TARGET
+  local t=$1 runs
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
-  dirs=("$build/corpus/$t" "$root/tests/fuzz/corpus/$t")
+  local dirs=("$build/corpus/$t" "$root/tests/fuzz/corpus/$t")
   [[ -d "$root/tests/fuzz/regressions/$t" ]] && dirs+=("$root/tests/fuzz/regressions/$t")
-  "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
+  if "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
     -max_len="${maxlen[$t]}" -print_final_stats=1 -artifact_prefix="$build/artifacts/$t/" \
-    "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1 &
-  pids+=($!)
-done
-
-failed=0
-for i in "${!targets[@]}"; do
-  t=${targets[$i]}
-  if wait "${pids[$i]}"; then
+    "${dirs[@]}" >"$build/fuzz_$t.log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz_$t.log")
     echo "fuzz_$t: ${runs:-?} inputs in ${seconds} s, no failure"
   else
-    failed=1
     echo "fuzz_$t FAILED; the input is in $build/artifacts/$t/:"
     grep -v '^#' "$build/fuzz_$t.log" | tail -n 40
+    return 1
   fi
+}
+
+# No more targets at once than the cores the machine gives (PD4SB_JOBS).
+jobs_at_once="${PD4SB_JOBS:-$(nproc)}"
+((jobs_at_once >= 1)) || jobs_at_once=1
+failed=0
+running=0
+for t in "${targets[@]}"; do
+  if ((running >= jobs_at_once)); then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz "$t" &
+  running=$((running + 1))
+done
+while ((running > 0)); do
+  wait -n || failed=1
+  running=$((running - 1))
 done
 exit "$failed"

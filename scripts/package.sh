@@ -13,7 +13,7 @@ out="$(realpath -m "${2:-$build}")"
 if [[ ! -f "$build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPD4SB_TESTS=OFF >&2
 fi
-cmake --build "$build" -j"$(nproc)" --target pd4sb pd4sb-render pd4sb_docs >&2
+cmake --build "$build" -j"${PD4SB_JOBS:-$(nproc)}" --target pd4sb pd4sb-render pd4sb_docs >&2
 mkdir -p "$out"
 (cd "$build" && cpack -G DEB -B "$out" >&2)
 rm -rf "$out/_CPack_Packages"

@@ -13,9 +13,9 @@ if [[ "$what" != "--test-only" ]]; then
   if command -v ccache >/dev/null; then launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache); fi
   CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DPD4SB_SANITIZE=ON \
     -DPD4SB_FUZZ=ON -DPD4SB_TESTS=ON -DPD4SB_WERROR=ON "${launcher[@]}" >/dev/null
-  cmake --build "$build" -j"$(nproc)"
+  cmake --build "$build" -j"${PD4SB_JOBS:-$(nproc)}"
 fi
 if [[ "$what" != "--build-only" ]]; then
   cd "$build"
-  ctest --output-on-failure -j2
+  ctest --output-on-failure -j"${PD4SB_JOBS:-$(nproc)}"
 fi

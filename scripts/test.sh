@@ -49,7 +49,7 @@ export CUPS_SERVER
 CUPS_SERVER=$("$root/scripts/cups.sh" "$cups")
 
 step "tests"
-(cd "$root/build" && ctest --output-on-failure -j2)
+(cd "$root/build" && ctest --output-on-failure -j"${PD4SB_JOBS:-$(nproc)}")
 
 step "sanitizer and fuzz build"
 "$root/scripts/sanitize.sh" --build-only

@@ -1,9 +1,11 @@
-// Saves two large journals in turn until it is killed: the child that the
-// kill test stops at random moments of a write.
-//   journal_writer PATH
-// Prints "ready" once both journals are built, before the first save.
+// Saves one journal of long values over PATH, as the program saves: the
+// child that the kill test stops inside that save.
+//   journal_writer PATH ENTRIES
+// Prints "ready" once the journal is built, just before the save, and
+// "saved" once it is over, so that a trace shows where the save lies.
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "core/journalfile.h"
@@ -11,16 +13,16 @@
 
 int main(int argc, char **argv)
 {
-    if (argc != 2)
+    if (argc != 3)
         return 2;
     const QString path = QString::fromLocal8Bit(argv[1]);
-    auto old = std::make_unique<JournalTable>();
     auto fresh = std::make_unique<JournalTable>();
-    FillLargeJournal(*old, 0);
-    FillLargeJournal(*fresh, 1);
+    FillLargeJournal(*fresh, 1, std::atoi(argv[2]));
     std::puts("ready");
     std::fflush(stdout);
-    for (int i = 1;; ++i)
-        if (!SaveJournal(i % 2 ? *fresh : *old, path).ok)
-            return 3;
+    if (!SaveJournal(*fresh, path).ok)
+        return 3;
+    std::puts("saved");
+    std::fflush(stdout);
+    return 0;
 }

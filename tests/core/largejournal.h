@@ -1,13 +1,14 @@
 #pragma once
-// Two full journals of long values that differ in every line: the old and
-// the new file of the kill test, built the same way by the test and its child.
+// Journals of long values that differ in every line between variants: the
+// old and the new file of the kill test, built the same way by the test and
+// its child. Full unless told how many entries.
 
 #include "core/journal.h"
 
-inline void FillLargeJournal(JournalTable &t, int variant)
+inline void FillLargeJournal(JournalTable &t, int variant, int entries = JournalCapacity)
 {
     MarkAllFree(t);
-    for (int i = 0; i < JournalCapacity; ++i) {
+    for (int i = 0; i < entries; ++i) {
         JournalEntry &e = t[std::size_t(i)];
         e.s[0] = QStringLiteral("%1.%2.2024")
                      .arg(i % 28 + 1, 2, 10, QChar(u'0'))

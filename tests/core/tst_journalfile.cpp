@@ -1,18 +1,15 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -169,7 +166,8 @@ private Q_SLOTS:
     void fileTooLargeIsKept();
     void fileGoneBeforeTheSave_data();
     void fileGoneBeforeTheSave();
-    void killedWhileWriting();
+    void killedInsideASave_data();
+    void killedInsideASave();
     void fullDisk_data();
     void fullDisk();
     void unwrittenUntilAWholeWrite();
@@ -891,48 +889,99 @@ void TestJournalFile::fileGoneBeforeTheSave()
     QCOMPARE(Listing(dir.path()), left);
 }
 
-void TestJournalFile::killedWhileWriting()
+void TestJournalFile::killedInsideASave_data()
 {
+    QTest::addColumn<int>("oldEntries");
+    QTest::addColumn<int>("newEntries");
+    QTest::newRow("the journal grows") << 10 << JournalCapacity;
+    QTest::newRow("the journal shrinks") << JournalCapacity << 10;
+}
+
+// A save is traced once for the calls it makes to write, sync, truncate,
+// rename or link; then it is killed before each of them in turn, so every
+// kill falls inside the save. The file is the old journal or the new one,
+// whole, whether the new one is longer or shorter.
+void TestJournalFile::killedInsideASave()
+{
+    QFETCH(int, oldEntries);
+    QFETCH(int, newEntries);
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath(JournalFileName);
     auto t = NewTable();
-    FillLargeJournal(*t, 1);
+    FillLargeJournal(*t, 1, newEntries);
     const QByteArray fresh = SerializeJournal(*t);
-    FillLargeJournal(*t, 0);
+    FillLargeJournal(*t, 0, oldEntries);
     const QByteArray old = SerializeJournal(*t);
+    QCOMPARE(fresh.size() < old.size(), newEntries < oldEntries);
 
-    // One save's length here sets the span the kills fall in.
-    QElapsedTimer timer;
-    timer.start();
-    QVERIFY(SaveJournal(*t, path).ok);
-    const qint64 span = std::max<qint64>(2 * timer.nsecsElapsed() / 1000, 2000);
+    const QStringList traced{strace, u"-f"_s, u"-qq"_s, u"-e"_s,
+                             u"trace=write,pwrite64,writev,fsync,fdatasync,truncate,ftruncate,"
+                             "rename,renameat,renameat2,link,linkat,unlink,unlinkat"_s};
+    // Leak checks cannot run under a tracer.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (env.contains(u"ASAN_OPTIONS"_s))
+        env.insert(u"ASAN_OPTIONS"_s, env.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    const auto start = [&](QProcess &p, const QStringList &extra) {
+        const QStringList line = traced + extra + QStringList{QStringLiteral(JOURNAL_WRITER), path,
+                                                              QString::number(newEntries)};
+        p.setProcessEnvironment(env);
+        p.start(line.first(), line.mid(1));
+    };
 
-    const quint32 seed = QRandomGenerator::system()->generate();
-    QRandomGenerator random(seed);
-    for (int round = 0; round < 25; ++round) {
-        QProcess writer;
-        writer.start(QStringLiteral(JOURNAL_WRITER), {path});
-        QVERIFY(writer.waitForStarted());
-        // It says "ready" just before its first save.
-        while (!writer.canReadLine())
-            QVERIFY2(writer.waitForReadyRead(60000),
-                     qPrintable(QString::fromUtf8(writer.readAllStandardError())));
-        const qint64 delay = qint64(random.bounded(quint64(span)));
-        QThread::usleep(quint64(delay));
-        QCOMPARE(::kill(pid_t(writer.processId()), SIGKILL), 0);
-        QVERIFY(writer.waitForFinished(60000));
-        QCOMPARE(writer.exitStatus(), QProcess::CrashExit); // it was still saving
+    // The calls between "ready" and "saved" on standard output, each by its
+    // name and its number among the calls of that name.
+    QVERIFY(WriteAll(path, old));
+    const QString log = dir.filePath(u"trace"_s);
+    QProcess dry;
+    start(dry, {u"-o"_s, log});
+    QVERIFY(dry.waitForFinished(60000));
+    if (dry.exitCode() != 0 || dry.readAllStandardOutput() != "ready\nsaved\n")
+        QSKIP(qPrintable(u"strace cannot trace the writer here: "_s + QString::fromLocal8Bit(dry.readAllStandardError())));
+    QCOMPARE(ReadAll(path), fresh);
+    static const QRegularExpression call(u"^(?:\\d+\\s+)?([a-z0-9_]+)\\((\\d*)"_s);
+    QList<std::pair<QString, int>> calls;
+    QHash<QString, int> seen;
+    int stage = 0; // 0 before "ready", 1 inside the save, 2 after "saved"
+    for (const QString &line : QString::fromLocal8Bit(ReadAll(log)).split(u'\n')) {
+        const QRegularExpressionMatch m = call.match(line);
+        if (!m.hasMatch())
+            continue;
+        const QString name = m.captured(1);
+        const int number = ++seen[name];
+        if (name == u"write"_s && m.captured(2) == u"1"_s) {
+            ++stage;
+            continue;
+        }
+        if (stage == 1)
+            calls.append({name, number});
+    }
+    QCOMPARE(stage, 2);
+    QVERIFY2(calls.size() >= 3, qPrintable(QString::fromLocal8Bit(ReadAll(log))));
 
+    int keptOld = 0;
+    for (const auto &[name, number] : std::as_const(calls)) {
+        const QString what = u"killed before %1 call %2"_s.arg(name).arg(number);
+        QVERIFY(WriteAll(path, old));
+        QProcess p;
+        start(p, {u"-o"_s, u"/dev/null"_s, u"-e"_s, u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(number)});
+        QVERIFY2(p.waitForFinished(60000), qPrintable(what));
+        const QByteArray said = p.readAllStandardOutput();
+        QVERIFY2(said == "ready\n", qPrintable(what + u": it said "_s + QString::fromLatin1(said)));
         const QByteArray now = ReadAll(path);
         QVERIFY2(now == old || now == fresh,
-                 qPrintable(QStringLiteral("seed %1, round %2: killed %3 µs into the saves, the file "
-                                           "holds %4 bytes, neither journal whole")
-                                .arg(seed)
-                                .arg(round)
-                                .arg(delay)
-                                .arg(now.size())));
+                 qPrintable(u"%1: the file holds %2 bytes, neither journal whole (old %3, new %4)"_s.arg(what)
+                                .arg(now.size())
+                                .arg(old.size())
+                                .arg(fresh.size())));
+        keptOld += now == old;
     }
+    // The first kill comes before anything reached the file.
+    QVERIFY(keptOld > 0);
+    qInfo("%lld calls, a kill before each; the old journal stayed after %d", qlonglong(calls.size()), keptOld);
 }
 
 void TestJournalFile::fullDisk_data()

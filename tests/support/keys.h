@@ -5,7 +5,8 @@
 // click of two quick clicks.
 //
 // A key list holds key names as QKeySequence writes them ("Tab", "Shift+Tab",
-// "Ctrl+End", "F2", "Return") and text to type in single quotes ("'abc'").
+// "Ctrl+End", "F2", "Return", "Num+Enter" for the keypad's) and text to type
+// in single quotes ("'abc'").
 
 #include <QApplication>
 #include <QKeySequence>
@@ -23,6 +24,7 @@ inline QString textOf(Qt::Key key)
     case Qt::Key_Backtab:
         return QStringLiteral("\t");
     case Qt::Key_Return:
+    case Qt::Key_Enter:
         return QStringLiteral("\r");
     case Qt::Key_Escape:
         return QStringLiteral("\x1b");

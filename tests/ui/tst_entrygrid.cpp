@@ -71,6 +71,8 @@ private Q_SLOTS:
     void arrowKeysPassTheStatusRow();
     void typedInnIsChecked_data();
     void typedInnIsChecked();
+    void treasuryAccountsCarryNoKey_data();
+    void treasuryAccountsCarryNoKey();
     void emptyFormIsNotTinted_data();
     void emptyFormIsNotTinted();
     void shownTooltipFollowsTheValue();
@@ -397,6 +399,47 @@ void TestEntryGrid::typedInnIsChecked()
     QCOMPARE(printedPage(Form1->CurrentInput()), printedPage(plain));
 }
 
+void TestEntryGrid::treasuryAccountsCarryNoKey_data()
+{
+    // Each account but the one ordinary account with a right key fails the
+    // Bank of Russia's key for its BIK.
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("bik");
+    QTest::addColumn<bool>("tinted");
+    const QString ufk = u"004525988"_s;
+    QTest::newRow("the single tax payment's, with its BIK") << u"03100643000000018500"_s << u"017003983"_s << false;
+    QTest::newRow("03100…") << u"03100643000000017300"_s << ufk << false;
+    QTest::newRow("0320…") << u"03200643000000017300"_s << ufk << false;
+    QTest::newRow("0321…") << u"03211643000000017300"_s << ufk << false;
+    QTest::newRow("0323…") << u"03231643000000017300"_s << ufk << false;
+    QTest::newRow("0324…") << u"03241643000000017300"_s << ufk << false;
+    QTest::newRow("0210…: not a treasury account") << u"02100643000000017300"_s << ufk << true;
+    QTest::newRow("a bank's account, key off") << u"40702810038000012345"_s << u"044525225"_s << true;
+    QTest::newRow("a bank's account, key right") << u"40702810938000012345"_s << u"044525225"_s << false;
+}
+
+// Typed with their BIK, treasury accounts (03…) are not held to the key of
+// a bank's accounts.
+void TestEntryGrid::treasuryAccountsCarryNoKey()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, bik);
+    QFETCH(bool, tinted);
+    StringGrid *SG = Form1->SG;
+    clickCell(1, fields::Bik);
+    PressKeys({u"'%1'"_s.arg(bik), u"Return"_s});
+    clickCell(1, fields::Account);
+    PressKeys({u"'%1'"_s.arg(account), u"Return"_s, u"Up"_s});
+    QCOMPARE(SG->Cells(1, fields::Account), account);
+    QCOMPARE(SG->Cells(1, fields::Bik), bik);
+    QVERIFY(SG->Row() != fields::Account);
+    const QString tip = SG->model()->index(fields::Account, 1).data(Qt::ToolTipRole).toString();
+    QCOMPARE(tip, tinted ? u"счёт не сходится с БИК"_s : QString());
+    const QRect cell = SG->visualRect(SG->model()->index(fields::Account, 1));
+    const QColor shown = SG->viewport()->grab().toImage().pixelColor(cell.right() - 4, cell.center().y());
+    QCOMPARE(shown != SG->palette().color(QPalette::Base), tinted);
+}
+
 void TestEntryGrid::emptyFormIsNotTinted_data()
 {
     QTest::addColumn<int>("row");
@@ -507,11 +550,12 @@ void TestEntryGrid::keysFromStartUp_data()
     QTest::newRow("typing") << toGrid + QStringList{u"'abc'"_s} << Values{{0, u"abc"_s}} << u"SG"_s;
     QTest::newRow("F2 opens the editor")
         << toGrid + QStringList{u"Down"_s, u"F2"_s, u"'x'"_s, u"Return"_s} << Values{{1, u"x"_s}} << u"SG"_s;
-    // Enter opens the editor on the value as it is (End goes to its end), and closes it.
-    QTest::newRow("Enter opens and closes the editor")
-        << toGrid + QStringList{u"Ctrl+End"_s, u"Return"_s,    u"End"_s, u"'0'"_s,
-                                u"Return"_s,   u"Ctrl+Home"_s, u"'y'"_s}
-        << Values{{0, u"y"_s}, {fields::Date, u"{today}0"_s}} << u"SG"_s;
+    // Enter, the main one or the keypad's, opens the editor on the value as
+    // it is (End goes to its end), and closes it.
+    for (const QString &enter : {u"Return"_s, u"Num+Enter"_s})
+        QTest::addRow("%s opens and closes the editor", qPrintable(enter))
+            << toGrid + QStringList{u"Ctrl+End"_s, enter, u"End"_s, u"'0'"_s, enter, u"Ctrl+Home"_s, u"'y'"_s}
+            << Values{{0, u"y"_s}, {fields::Date, u"{today}0"_s}} << u"SG"_s;
     QTest::newRow("Home and End stay in the value column")
         << toGrid + QStringList{u"Down"_s, u"Home"_s, u"'h'"_s, u"Return"_s, u"Down"_s, u"End"_s, u"'e'"_s}
         << Values{{1, u"h"_s}, {2, u"e"_s}} << u"SG"_s;

@@ -255,6 +255,7 @@ private Q_SLOTS:
     void journalHeldByAnotherWindow();
     void twoProgramsOneJournal();
     void readOnlyCopyFollowsAndTakesOver();
+    void readOnlyCopyTakesOverFromAKilledHolder();
     void barInValueNeverShiftsFields();
     void oddValuesInEveryField_data();
     void oddValuesInEveryField();
@@ -278,6 +279,14 @@ private:
     void restart();
     // Entries A, B and C; the journal view, B highlighted by a click in the column.
     void highlightSecondOfThree(int col);
+    // Another program takes the folder's journal and saves "First" in it;
+    // this process is then a second program on it: read only, its one box
+    // answered.
+    void startBesideAHolder(std::unique_ptr<Program> &holder, BoxWatcher &boxes);
+    // The read-only window has said the journal is free and taken it.
+    void tookTheJournal(const BoxWatcher &boxes);
+    // Typed into the recipient and saved: the journal's entry `entries`.
+    void savedIntoTheJournal(const QString &typed, int entries);
     std::unique_ptr<FakeDialogs> m_dlg;
     QTemporaryDir m_dir;
     QString m_oldCwd;
@@ -349,6 +358,45 @@ void TestJournalView::highlightSecondOfThree(int col)
     clickButton(Form1->bj);
     ClickAt(Form1->SG->viewport(), cellCentre(col, 2));
     QCOMPARE(Form1->SG->Row(), 2);
+}
+
+void TestJournalView::startBesideAHolder(std::unique_ptr<Program> &holder, BoxWatcher &boxes)
+{
+    holder = std::make_unique<Program>(m_dir.path());
+    QVERIFY(!holder->until(u"started"_s).isEmpty());
+    QVERIFY(!holder->command(u"save First"_s, u"saved"_s).isEmpty());
+    boxes.onBox = PressEnterIn;
+    QDir::setCurrent(m_dir.path());
+    StartUp();
+    QCOMPARE(boxes.texts.size(), 1); // the journal is taken: read only
+    Form1->show();
+    QApplication::setActiveWindow(Form1);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    QVERIFY(Form1->windowTitle().endsWith(u" — только чтение"_s));
+    QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в другой файл… (Ctrl+S)"_s);
+}
+
+void TestJournalView::tookTheJournal(const BoxWatcher &boxes)
+{
+    // The lock is looked at every few seconds; a loaded machine may be slower.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, 20000);
+    QVERIFY2(boxes.texts[1].contains(u"освободился"_s), qPrintable(boxes.texts[1]));
+    QVERIFY(!Form1->windowTitle().contains(u"только чтение"_s));
+    QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в журнал (Ctrl+S)"_s);
+    // A window manager would give the activation back after the box; the
+    // offscreen platform has none.
+    Form1->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+}
+
+void TestJournalView::savedIntoTheJournal(const QString &typed, int entries)
+{
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"'%1'"_s.arg(typed), u"Return"_s, u"Ctrl+S"_s});
+    JournalTable t;
+    ParseJournal(readFile(m_dir.filePath(JournalFileName)), t);
+    QCOMPARE(EntryCount(t), entries);
+    QCOMPARE(t[size_t(entries - 1)].s[1], typed);
 }
 
 void TestJournalView::switchShowsTheJournal()
@@ -957,22 +1005,12 @@ void TestJournalView::twoProgramsOneJournal()
 
 void TestJournalView::readOnlyCopyFollowsAndTakesOver()
 {
-    const QString folder = m_dir.path();
-    auto first = std::make_unique<Program>(folder);
-    QVERIFY(!first->until(u"started"_s).isEmpty());
-    QVERIFY(!first->command(u"save First"_s, u"saved"_s).isEmpty());
-
     // This process is the second program, with the real boxes.
+    std::unique_ptr<Program> first;
     BoxWatcher boxes;
-    boxes.onBox = PressEnterIn;
-    QDir::setCurrent(folder);
-    StartUp();
-    QCOMPARE(boxes.texts.size(), 1); // the journal is taken: read only
-    Form1->show();
-    QApplication::setActiveWindow(Form1);
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
-    QVERIFY(Form1->windowTitle().endsWith(u" — только чтение"_s));
-    QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в другой файл… (Ctrl+S)"_s);
+    startBesideAHolder(first, boxes);
+    if (QTest::currentTestFailed())
+        return;
 
     // Typed, then off to the journal: no question it could not keep.
     ClickValueCell(fields::Recipient);
@@ -990,22 +1028,31 @@ void TestJournalView::readOnlyCopyFollowsAndTakesOver()
     QVERIFY(!first->command(u"close"_s, u"closed"_s).isEmpty());
     QVERIFY(first->finished());
     first.reset();
-    QTRY_COMPARE(boxes.texts.size(), 2);
-    QVERIFY2(boxes.texts[1].contains(u"освободился"_s), qPrintable(boxes.texts[1]));
-    QVERIFY(!Form1->windowTitle().contains(u"только чтение"_s));
-    QCOMPARE(Form1->bsave->toolTip(), u"Сохранить в журнал (Ctrl+S)"_s);
-
-    // Its saves now go into the journal. (A window manager would give the
-    // activation back after the box; the offscreen platform has none.)
-    Form1->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    tookTheJournal(boxes);
+    if (QTest::currentTestFailed())
+        return;
+    // Its saves now go into the journal.
     PressKeys({u"Escape"_s});
-    ClickValueCell(fields::Recipient);
-    PressKeys({u"'Third'"_s, u"Return"_s, u"Ctrl+S"_s});
-    JournalTable t;
-    ParseJournal(readFile(m_dir.filePath(JournalFileName)), t);
-    QCOMPARE(EntryCount(t), 3);
-    QCOMPARE(t[2].s[1], u"Third"_s);
+    savedIntoTheJournal(u"Third"_s, 3);
+    QCOMPARE(boxes.texts.size(), 2);
+}
+
+// A holder killed without a word changes nothing in the folder: only the
+// look at the lock, now and then, tells the read-only window it may take
+// the journal.
+void TestJournalView::readOnlyCopyTakesOverFromAKilledHolder()
+{
+    std::unique_ptr<Program> holder;
+    BoxWatcher boxes;
+    startBesideAHolder(holder, boxes);
+    if (QTest::currentTestFailed())
+        return;
+    holder->kill();
+    holder.reset();
+    tookTheJournal(boxes);
+    if (QTest::currentTestFailed())
+        return;
+    savedIntoTheJournal(u"Second"_s, 2);
     QCOMPARE(boxes.texts.size(), 2);
 }
 

@@ -70,6 +70,8 @@ private Q_SLOTS:
     void findInAFullJournal();
     void foundRowInTheActiveColours_data();
     void foundRowInTheActiveColours();
+    void findWalksTheWholeJournal_data();
+    void findWalksTheWholeJournal();
     void enpDetails_data();
     void enpDetails();
     void staleTemplatesInTheJournal();
@@ -179,6 +181,7 @@ void TestKeyboard::keysInTheJournalView_data()
     QTest::newRow("Esc closes the find bar first")
         << QStringList{u"Ctrl+F"_s, u"Escape"_s} << ViewJournal << 2;
     QTest::newRow("Enter takes the entry") << QStringList{u"Down"_s, u"Return"_s} << ViewAdd << 2;
+    QTest::newRow("keypad Enter takes the entry") << QStringList{u"Down"_s, u"Num+Enter"_s} << ViewAdd << 2;
     QTest::newRow("Delete deletes it") << QStringList{u"Delete"_s} << ViewJournal << 1;
     // Keys of the entry view do nothing here.
     QTest::newRow("Ctrl+S, Ctrl+P, F5") << QStringList{u"Ctrl+S"_s, u"Ctrl+P"_s, u"F5"_s} << ViewJournal << 2;
@@ -210,7 +213,7 @@ void TestKeyboard::keysInTheJournalView()
     QCOMPARE(boxes.texts, keys.contains(u"Delete"_s) ? QStringList{u"Удалить запись 2?"_s} : QStringList());
     QCOMPARE(m_print.asked, 0);
     QVERIFY(!Form3->isVisible());
-    if (keys.contains(u"Return"_s))
+    if (view == ViewAdd && keys.contains(u"Down"_s))
         QCOMPARE(Form1->SG->Cells(1, fields::Recipient), u"Получатель 2"_s);
     if (keys.contains(u"Ctrl+F"_s)) {
         QVERIFY(Form1->findBar->isHidden());
@@ -292,6 +295,60 @@ void TestKeyboard::findInAFullJournal()
     QCOMPARE(ViewMode, ViewAdd);
     QCOMPARE(Form1->SG->Cells(1, fields::Payer), u"Плательщик 1000"_s);
     QVERIFY(m_dlg->messages.isEmpty());
+}
+
+void TestKeyboard::findWalksTheWholeJournal_data()
+{
+    // A journal of `entries` payments where entry `first` alone holds "www"
+    // and entry `only` alone holds "qqq"; "qqq" is typed from the entry that
+    // holds "www", or from the newest when `first` is 0, then `keys`, which
+    // stay on the one match.
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("only");
+    QTest::addColumn<QStringList>("keys");
+    for (const QString &key : {u"F3"_s, u"Shift+F3"_s, u"Return"_s})
+        QTest::addRow("%s from the only match comes round to it", qPrintable(key))
+            << JournalCapacity << 0 << 500 << QStringList{key};
+    QTest::newRow("F3 in a journal of one entry") << 1 << 0 << 1 << QStringList{u"F3"_s};
+    QTest::newRow("typed from the first entry: the last of a full journal")
+        << JournalCapacity << 1 << JournalCapacity << QStringList();
+}
+
+// The search looks at every entry, the highlighted one last.
+void TestKeyboard::findWalksTheWholeJournal()
+{
+    QFETCH(int, entries);
+    QFETCH(int, first);
+    QFETCH(int, only);
+    QFETCH(QStringList, keys);
+    JournalTable t;
+    MarkAllFree(t);
+    for (int i = 0; i < entries; ++i) {
+        JournalEntry &e = t[size_t(i)];
+        e.s[0] = u"01.02.2026"_s;
+        e.s[1 + fields::Payer] = u"Плательщик %1"_s.arg(i + 1);
+    }
+    if (first > 0)
+        t[size_t(first - 1)].s[1 + fields::Recipient] = u"www"_s;
+    t[size_t(only - 1)].s[1 + fields::PaymentName] = u"qqq"_s;
+    startWith(SerializeJournal(t));
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"Ctrl+F"_s});
+    QCOMPARE(ViewMode, ViewJournal);
+    QLabel *status = Form1->findBar->status;
+    if (first > 0) {
+        PressKeys({u"'www'"_s});
+        QCOMPARE(Form1->SG->Row(), first);
+        PressKeys({u"Backspace"_s, u"Backspace"_s, u"Backspace"_s});
+    }
+    PressKeys({u"'qqq'"_s});
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(Form1->SG->Row(), only);
+    PressKeys(keys);
+    QCOMPARE(status->text(), QString());
+    QCOMPARE(Form1->SG->Row(), only);
+    QCOMPARE(Form1->SG->Col(), 1 + fields::PaymentName);
 }
 
 QTEST_MAIN(TestKeyboard)

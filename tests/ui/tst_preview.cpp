@@ -16,6 +16,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/qrdecode.h"
 #include "tests/support/qrpayments.h"
+#include "tests/support/settle.h"
 #include "tests/support/strict.h"
 #include "tests/support/typing.h"
 #include "tests/support/windows.h"
@@ -488,7 +489,7 @@ void TestPreview::amountToldWhenTheEditEnds()
     Form1->SG->setFocus();
     Form1->SG->SetCurrent(1, fields::Amount);
     PressKeys({u"F2"_s, u"Return"_s});
-    QTest::qWait(50);
+    Settle();
     QCOMPARE(boxes.texts.size(), 1);
 }
 
@@ -529,7 +530,7 @@ void TestPreview::amountBoxClosedByKey()
     PressKeys({u"Return"_s});
     if (!letGoInsideLoop)
         QTest::keyRelease(Form1->focusWidget(), Qt::Key(key));
-    QTest::qWait(50);
+    Settle();
     QCOMPARE(shown, 1); // the keys about the box bring it back no more
     QVERIFY(!Form1->SG->EditorOpen());
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1,2,3"));
@@ -548,7 +549,7 @@ void TestPreview::resizeWhileAmountBoxOpen()
             // Each size change runs the fit under the box's event loop.
             for (const QSize size : {QSize(700, 500), QSize(300, 600), QSize(640, 480)}) {
                 Form3->resize(size);
-                QTest::qWait(20);
+                QTRY_COMPARE(Form3->iblank->picture.size(), FitPicture(size.width(), size.height()).size);
             }
             drawnWhileOpen = redrawn();
         }

@@ -82,37 +82,88 @@ int LastJob(const QString &queue)
     return last;
 }
 
+// A job as the queue lists it; the title is copied, since the list's own
+// strings go with the list.
+struct Job {
+    int id = 0;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    QString title;
+};
+
+// The queue's jobs, newest last.
+QList<Job> Jobs(const QString &queue)
+{
+    cups_job_t *jobs = nullptr;
+    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
+    QList<Job> out;
+    for (int i = 0; i < n; ++i)
+        out.append({jobs[i].id, jobs[i].state, QString::fromUtf8(jobs[i].title)});
+    cupsFreeJobs(n, jobs);
+    std::sort(out.begin(), out.end(), [](const Job &a, const Job &b) { return a.id < b.id; });
+    return out;
+}
+
+// The jobs on the queue after job `after`, once there is one and each has
+// ended; empty when that does not come before the deadline.
+QList<Job> EndedJobs(const QString &queue, int after, const QDeadlineTimer &deadline)
+{
+    QList<Job> ended;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            ended.clear();
+            for (const Job &j : Jobs(queue)) {
+                if (j.id <= after)
+                    continue;
+                if (j.state < IPP_JSTATE_CANCELED)
+                    return false;
+                ended << j;
+            }
+            return !ended.isEmpty();
+        },
+        int(deadline.remainingTime()));
+    return done ? ended : QList<Job>();
+}
+
+// The file cups-pdf writes for a job ("<title>-job_<id>.pdf") once it is
+// whole: it ends with the PDF's end marker, and its size holds from one
+// look to the next. Empty when that does not come before the deadline.
+QString WholePdfOfJob(int id, const QDeadlineTimer &deadline)
+{
+    const QString pattern = QStringLiteral("*-job_%1.pdf").arg(id);
+    QString file;
+    qint64 seen = -1;
+    const bool whole = QTest::qWaitFor(
+        [&] {
+            if (file.isEmpty()) {
+                QDirIterator it(QDir::homePath() + QStringLiteral("/PDF"), {pattern}, QDir::Files);
+                if (!it.hasNext())
+                    return false;
+                file = it.next();
+            }
+            QFile f(file);
+            if (!f.open(QIODevice::ReadOnly))
+                return false;
+            const qint64 size = f.size();
+            const bool steady = size == seen;
+            seen = size;
+            if (!steady || !f.seek(std::max<qint64>(0, size - 64)))
+                return false;
+            return f.readAll().trimmed().endsWith("%%EOF");
+        },
+        int(deadline.remainingTime()));
+    return whole ? file : QString();
+}
+
 // The PDF that cups-pdf wrote for the job printed on the queue after job
 // `before`, once that job has completed; empty when there is none in time.
 QString PrintedPdf(const QString &queue, int before)
 {
-    QDeadlineTimer deadline(60000);
+    const QDeadlineTimer deadline(60000);
     int id = 0;
-    while (!deadline.hasExpired() && !id) {
-        cups_job_t *jobs = nullptr;
-        const int n =
-            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
-        for (int i = 0; i < n; ++i)
-            if (jobs[i].id > before && jobs[i].state == IPP_JSTATE_COMPLETED)
-                id = jobs[i].id;
-        cupsFreeJobs(n, jobs);
-        if (!id)
-            QTest::qWait(200);
-    }
-    if (!id)
-        return {};
-    // cups-pdf labels each file with its job: "<title>-job_<id>.pdf".
-    const QString name = QStringLiteral("*-job_%1.pdf").arg(id);
-    while (!deadline.hasExpired()) {
-        QDirIterator it(QDir::homePath() + QStringLiteral("/PDF"), {name}, QDir::Files);
-        if (it.hasNext()) {
-            const QString pdf = it.next();
-            QTest::qWait(500); // let cups-pdf finish the file
-            return pdf;
-        }
-        QTest::qWait(200);
-    }
-    return {};
+    for (const Job &j : EndedJobs(queue, before, deadline))
+        if (j.state == IPP_JSTATE_COMPLETED)
+            id = j.id;
+    return id ? WholePdfOfJob(id, deadline) : QString();
 }
 
 // The first dark pixel met going right along rows y0..y1 and going down
@@ -131,51 +182,16 @@ QPoint FrameCorner(const QImage &page, int x0, int x1, int y0, int y1)
     return corner;
 }
 
-// The queue's jobs, newest last.
-QList<cups_job_t> Jobs(const QString &queue)
-{
-    cups_job_t *jobs = nullptr;
-    const int n = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
-    QList<cups_job_t> out(jobs, jobs + std::max(n, 0));
-    cupsFreeJobs(n, jobs);
-    std::sort(out.begin(), out.end(), [](const cups_job_t &a, const cups_job_t &b) { return a.id < b.id; });
-    return out;
-}
-
-
 // The pages cups-pdf wrote, once whole, for the jobs after `after`: the
 // print command's own, and any other that reached the queue meanwhile.
 QStringList PrintedPdfs(const QString &queue, int after)
 {
-    QDeadlineTimer deadline(60000);
-    QList<int> ids;
-    while (!deadline.hasExpired()) {
-        ids.clear();
-        bool done = true;
-        for (const cups_job_t &j : Jobs(queue)) {
-            if (j.id > after) {
-                ids << j.id;
-                done = done && j.state >= IPP_JSTATE_CANCELED;
-            }
-        }
-        if (!ids.isEmpty() && done)
-            break;
-        QTest::qWait(200);
-    }
+    const QDeadlineTimer deadline(60000);
     QStringList files;
-    for (const int id : ids) {
-        // cups-pdf names the file after the job; it is whole once poppler reads it.
-        while (!deadline.hasExpired()) {
-            QDirIterator it(QDir::homePath() + QStringLiteral("/PDF"),
-                            {QStringLiteral("*-job_%1.pdf").arg(id)}, QDir::Files);
-            const QString file = it.hasNext() ? it.next() : QString();
-            if (!file.isEmpty()
-                && run(QStringLiteral("pdfinfo"), {file}).contains(QStringLiteral("Pages:"))) {
-                files << file;
-                break;
-            }
-            QTest::qWait(200);
-        }
+    for (const Job &j : EndedJobs(queue, after, deadline)) {
+        const QString file = j.state == IPP_JSTATE_COMPLETED ? WholePdfOfJob(j.id, deadline) : QString();
+        if (!file.isEmpty())
+            files << file;
     }
     return files;
 }
@@ -330,51 +346,21 @@ void TestPrinting::realQueue()
     if (QPrinterInfo::printerInfo(queue).isNull())
         QFAIL("the CUPS queue is missing: scripts/cups.sh sets it up");
 
-    const QString outDir = QDir::homePath() + QStringLiteral("/PDF");
-    const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+    const int before = LastJob(queue);
     useQueue(queue);
     Form1->bprintClick();
     QVERIFY(m_dlg->errors.isEmpty());
 
     // The queue lists one new job under the program's title, and it completes.
-    cups_job_t *jobs = nullptr;
-    int found = 0;
-    QString title;
-    QDeadlineTimer deadline(60000);
-    while (!deadline.hasExpired()) {
-        const int n =
-            cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 1, CUPS_WHICHJOBS_ALL);
-        found = 0;
-        bool done = false;
-        for (int i = 0; i < n; ++i) {
-            if (jobs[i].creation_time >= started.toSecsSinceEpoch()) {
-                ++found;
-                title = QString::fromUtf8(jobs[i].title);
-                done = jobs[i].state == IPP_JSTATE_COMPLETED;
-            }
-        }
-        cupsFreeJobs(n, jobs);
-        if (found && done)
-            break;
-        QTest::qWait(200);
-    }
-    QCOMPARE(found, 1);
-    QCOMPARE(title, QStringLiteral("Tarvel: Quillo"));
+    const QDeadlineTimer deadline(60000);
+    const QList<Job> jobs = EndedJobs(queue, before, deadline);
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].title, QStringLiteral("Tarvel: Quillo"));
+    QCOMPARE(jobs[0].state, IPP_JSTATE_COMPLETED);
 
     // cups-pdf wrote the page: one page with both halves' values and the mark.
-    QString pdf;
-    while (!deadline.hasExpired() && pdf.isEmpty()) {
-        QDirIterator it(outDir, {QStringLiteral("*.pdf")}, QDir::Files);
-        while (it.hasNext()) {
-            const QFileInfo fi(it.next());
-            if (fi.lastModified() >= started && fi.size() > 0)
-                pdf = fi.filePath();
-        }
-        if (pdf.isEmpty())
-            QTest::qWait(200);
-    }
-    QVERIFY2(!pdf.isEmpty(), qPrintable(outDir));
-    QTest::qWait(500); // let cups-pdf finish the file
+    const QString pdf = WholePdfOfJob(jobs[0].id, deadline);
+    QVERIFY2(!pdf.isEmpty(), "no whole PDF from cups-pdf");
     QVERIFY(
         run(QStringLiteral("pdfinfo"), {pdf}).contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n"))));
     // The queue's filters may split a run of glyphs: compare without spaces.

@@ -11,6 +11,7 @@
 #include "core/fields.h"
 #include "render/page.h"
 #include "tests/support/boxwatcher.h"
+#include "tests/support/settle.h"
 #include "tests/support/strict.h"
 #include "tests/support/windows.h"
 #include "ui/stringgrid.h"
@@ -141,7 +142,7 @@ void TestRealInput::amountTypedSlowlyWithThePreview()
     // Enter ends the edit: the one box.
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QTRY_COMPARE(boxes.texts, QStringList(1, AmountMessage));
-    QTest::qWait(300);
+    Settle();
     QCOMPARE(boxes.texts.size(), 1);
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), QStringLiteral("1 234,56"));
 }
