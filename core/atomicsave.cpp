@@ -11,6 +11,7 @@
 #include "core/disksync.h"
 #include "core/fileerror.h"
 #include "core/inplacewrite.h"
+#include "core/syserror.h"
 
 namespace {
 
@@ -35,20 +36,20 @@ bool StickyFolder(const QString &folder)
 }
 
 // The temporary file goes; the file it was to replace stays as it was.
-SaveOutcome Abandon(QSaveFile &file, const QString &reason)
+FileOutcome Abandon(QSaveFile &file, const FileOutcome &failure)
 {
     file.cancelWriting();
-    return SaveFailed(reason);
+    return failure;
 }
 
 // The name is in the folder; whether it survives a power cut is the folder's sync.
-SaveOutcome Durable(const QString &path)
+FileOutcome Durable(const QString &path)
 {
-    SaveOutcome r;
-    const QString notSynced = SyncFolderToDisk(QFileInfo(path).absolutePath());
-    r.ok = notSynced.isEmpty();
-    r.unconfirmed = !r.ok;
-    r.errorString = PlainFileError(notSynced);
+    const int notSynced = SyncFolderToDisk(QFileInfo(path).absolutePath());
+    if (notSynced == 0)
+        return {};
+    FileOutcome r = SystemFailed(notSynced);
+    r.unconfirmed = true;
     return r;
 }
 
@@ -60,20 +61,27 @@ SaveOutcome Durable(const QString &path)
 // *inPlaceInstead tells that the folder took no temporary file, or refused
 // to replace the file with it (a shared folder where only a file's owner may
 // replace it), while the file itself may be written.
-SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
+FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
                      bool *inPlaceInstead = nullptr)
 {
     std::unique_ptr<QSaveFile> file = openFile ? openFile(path) : std::make_unique<QSaveFile>(path);
     // Qt's own fallback for a closed folder opens the file with truncation.
     file->setDirectWriteFallback(false);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        int error = LastSystemError();
         const QFileInfo info(path);
+        // QSaveFile refuses a file it may not write before asking the system.
+        if (info.exists() && !info.isWritable())
+            error = AccessDeniedError();
         if (inPlaceInstead)
-            *inPlaceInstead = info.isFile() && !QFileInfo(info.absolutePath()).isWritable();
+            *inPlaceInstead = info.isFile()
+                              && (!QFileInfo(info.absolutePath()).isWritable()
+                                  || KindOfSystemError(error) == SystemFailure::AccessDenied);
         if (FolderGone(path))
-            return SaveFailed(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
-                              .arg(file->errorString()));
-        return SaveFailed(PlainFileError(file->errorString()));
+            return FileFailure(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
+                                   .arg(qt_error_string(error)),
+                               error);
+        return SystemFailed(error);
     }
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
@@ -81,7 +89,7 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     for (;;) {
         const qint64 n = source.read(chunk.data(), chunk.size());
         if (n < 0)
-            return Abandon(*file, PlainFileError(source.errorString(), FileAccess::Read));
+            return Abandon(*file, SystemFailed(LastSystemError(), FileAccess::Read));
         if (n == 0)
             break;
         // A short write is tried again for the rest, so that the system
@@ -89,37 +97,31 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
         for (qint64 at = 0; at < n;) {
             const qint64 written = file->write(chunk.constData() + at, n - at);
             if (written < 0)
-                return Abandon(*file, PlainFileError(file->errorString()));
-            if (written == 0) // no error from the system, so no errno to tell
-                return Abandon(*file, NothingWrittenText());
+                return Abandon(*file, SystemFailed(LastSystemError()));
+            if (written == 0) // no error from the system, so no number to tell
+                return Abandon(*file, FileFailure(NothingWrittenText()));
             at += written;
         }
         total += n;
     }
     if (file->size() != total)
-        return Abandon(*file, QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total));
-    const QString notSynced = SyncFileToDisk(file->handle());
-    if (!notSynced.isEmpty())
-        return Abandon(*file, PlainFileError(notSynced));
+        return Abandon(*file,
+                       FileFailure(QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total)));
+    if (const int notSynced = SyncFileToDisk(file->handle()); notSynced != 0)
+        return Abandon(*file, SystemFailed(notSynced));
     if (!file->commit()) {
+        const int error = LastSystemError();
         const QFileInfo info(path);
         if (inPlaceInstead)
             *inPlaceInstead = info.isFile() && info.isWritable() && StickyFolder(info.absolutePath());
-        return SaveFailed(PlainFileError(file->errorString()));
+        return SystemFailed(error);
     }
     return Durable(path);
 }
 
 } // namespace
 
-SaveOutcome SaveFailed(const QString &reason)
-{
-    SaveOutcome r;
-    r.errorString = reason.isEmpty() ? QStringLiteral("Неизвестная ошибка записи") : reason;
-    return r;
-}
-
-SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
+FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
                            SaveMode mode)
 {
     if (mode == SaveMode::InPlace)
@@ -128,23 +130,26 @@ SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const S
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
     bool inPlaceInstead = false;
-    const SaveOutcome r = WriteAll(source, path, openFile, &inPlaceInstead);
+    const FileOutcome r = WriteAll(source, path, openFile, &inPlaceInstead);
     // A folder closed to new files may still hold a file open to writing.
     return inPlaceInstead ? WriteInPlace(path, bytes) : r;
 }
 
-SaveOutcome CopyAtomically(const QString &from, const QString &to)
+FileOutcome CopyAtomically(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return SaveFailed(PlainFileError(source.errorString(), FileAccess::Read));
+        return SystemFailed(LastSystemError(), FileAccess::Read);
     return WriteAll(source, to, {});
 }
 
-SaveOutcome RemoveDurably(const QString &path)
+FileOutcome RemoveDurably(const QString &path)
 {
     QFile file(path);
-    if (!file.remove() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
-        return SaveFailed(PlainFileError(file.errorString()));
+    if (!file.remove()) {
+        const int error = LastSystemError();
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            return SystemFailed(error);
+    }
     return Durable(path);
 }

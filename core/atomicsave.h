@@ -8,16 +8,9 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
+#include "core/fileerror.h"
 
-struct SaveOutcome {
-    bool ok = false;
-    // When !ok: the reason in plain words, with the system's own text.
-    QString errorString;
-    // The file was written whole, but the system did not confirm that it, or
-    // its name in the folder, reached the disk: a power cut may still undo it.
-    bool unconfirmed = false;
-};
+class QSaveFile;
 
 // Test seam: the device a save writes (default QSaveFile on the path).
 using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString &path)>;
@@ -35,16 +28,13 @@ enum class SaveMode {
 // In a folder that refuses a temporary file, an existing file that may be
 // written is written in place (WriteInPlace), where a failure leaves the old
 // bytes too. path should be the file's real path, not a link to it.
-SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile = {},
+FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile = {},
                            SaveMode mode = SaveMode::Replace);
 
 // Copies the file at from to the new file to in the same way: to appears
 // only whole, and from is never touched.
-SaveOutcome CopyAtomically(const QString &from, const QString &to);
+FileOutcome CopyAtomically(const QString &from, const QString &to);
 
 // Removes the file and makes its removal durable. A file that is not there
 // is no failure.
-SaveOutcome RemoveDurably(const QString &path);
-
-// The failure texts share these words.
-SaveOutcome SaveFailed(const QString &reason);
+FileOutcome RemoveDurably(const QString &path);

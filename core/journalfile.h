@@ -23,12 +23,8 @@ class QSaveFile;
 // first save keeps it under a backup name.
 inline constexpr qint64 JournalFileLimit = 64 * 1024 * 1024;
 
-struct JournalSaveResult {
-    bool ok = false;
-    QString errorString; // the reason in plain words with the system's text, when !ok
-    // The file was written whole, but the system did not confirm that it
-    // reached the disk (errorString says why): the journal stays unwritten.
-    bool unconfirmed = false;
+// unconfirmed: the journal stays unwritten.
+struct JournalSaveResult : FileOutcome {
     // Set when the save first kept the previous file under another name.
     QString backupPath;
     QString backupMessage; // a text for the user, empty without a backup

@@ -156,7 +156,7 @@ void TForm1::LtoF()
     const JournalLoadResult r = m_journalFile.load(Journal);
     if (!m_journalFile.startNotice().isEmpty())
         dialogs().Message(m_journalFile.startNotice());
-    if (r.failed) {
+    if (!r.ok) {
         dialogs().Error(r.errorString);
         return;
     }
@@ -210,7 +210,7 @@ bool TForm1::FormClose()
             if (other.isEmpty())
                 break;
             // The same bytes as the journal's own file, to be started on later.
-            const SaveOutcome saved = SaveAtomically(other, SerializeJournal(Journal));
+            const FileOutcome saved = SaveAtomically(other, SerializeJournal(Journal));
             if (saved.ok)
                 return true;
             failure = NotWritten(other, saved.errorString, saved.unconfirmed);

@@ -85,7 +85,7 @@ void TForm1::FollowJournal()
     said << (m_journalFile.readOnly() ? m_journalFile.readOnlyReason()
                                       : QStringLiteral("Теперь платежи сохраняются в него."));
     dialogs().Message(said.join(u'\r'));
-    if (r.failed)
+    if (!r.ok)
         dialogs().Error(r.errorString);
 }
 
@@ -115,7 +115,7 @@ bool TForm1::saveToOtherFile()
     const std::array<QString, fields::Count> values = EntryValues();
     for (int r = 0; r < fields::Count; ++r)
         e.s[size_t(r + 1)] = values[size_t(r)];
-    const SaveOutcome saved = SaveAtomically(other, SerializeJournal(copy));
+    const FileOutcome saved = SaveAtomically(other, SerializeJournal(copy));
     if (!saved.ok) {
         dialogs().Error(JoinLines({QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)),
                                    saved.errorString}));

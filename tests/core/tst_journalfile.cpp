@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -128,6 +129,8 @@ protected:
         const qint64 n = m_left > 0 ? QSaveFile::writeData(data, qMin(len, m_left)) : 0;
         m_left -= n;
         if (n < len) {
+            // As a full disk leaves it.
+            errno = ENOSPC;
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
@@ -305,7 +308,7 @@ void TestJournalFile::parse()
     Fill(*t, JournalCapacity); // what an earlier load left must not show through
     const JournalLoadResult r = ParseJournal(file, *t);
 
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(r.entriesLoaded, int(expected.size()));
     QCOMPARE(EntriesOf(*t), expected);
     const auto freeSlots = std::count_if(t->begin(), t->end(), IsFree);
@@ -470,7 +473,7 @@ void TestJournalFile::fileRoundTrip()
 
     Fill(*t, 5);
     JournalLoadResult r = LoadJournal(path, *t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(EntryCount(*t), 0);
 
     const QByteArray old = Cp1251(QStringLiteral("01.01.2024|Один||||||||||||||||1,00|\r\n"
@@ -478,7 +481,7 @@ void TestJournalFile::fileRoundTrip()
     QVERIFY(WriteAll(path, old));
     JournalFile file(path);
     r = file.load(*t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(r.entriesLoaded, 2);
     QVERIFY(!file.backupPending());
 
@@ -498,7 +501,7 @@ void TestJournalFile::fileRoundTrip()
     QVERIFY(!QFile::exists(path));
     Fill(*t, 2);
     r = file.load(*t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(EntryCount(*t), 0);
 }
 
@@ -513,7 +516,7 @@ void TestJournalFile::pathIsDirectory()
     auto t = NewTable();
     JournalFile file(path);
     const JournalLoadResult r = file.load(*t);
-    QVERIFY(r.failed);
+    QVERIFY(!r.ok);
     QVERIFY(!r.errorString.isEmpty());
     QCOMPARE(EntryCount(*t), 0);
 
@@ -539,7 +542,7 @@ void TestJournalFile::writeFailsHalfWay()
 
     auto t = NewTable();
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     Fill(*t, JournalCapacity);
     const QStringList before = EntriesOf(*t);
     const QByteArray full = SerializeJournal(*t);
@@ -572,7 +575,7 @@ void TestJournalFile::readFailsHalfWay()
     JournalFile file(path);
     file.setReaderFactory([&](const QString &) { return std::make_unique<FailingReader>(old, 9); });
     const JournalLoadResult r = file.load(*t);
-    QVERIFY(r.failed);
+    QVERIFY(!r.ok);
     QCOMPARE(r.errorString, QStringLiteral("Input/output error"));
     // The complete line before the error is kept; the cut one is not.
     QCOMPARE(EntriesOf(*t), QStringList{Full({u"d1"_s, u"a"_s})});
@@ -627,7 +630,7 @@ void TestJournalFile::backupKeepsOriginal()
     auto t = NewTable();
     JournalFile file(path);
     const JournalLoadResult r = file.load(*t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(r.linesPastCapacity, 1);
     QVERIFY(JournalLoadWarning(r).contains(QStringLiteral("1001")));
     QVERIFY(file.backupPending());
@@ -814,7 +817,7 @@ void TestJournalFile::fileTooLargeIsKept()
     file.setReaderFactory([&bytesRead](const QString &p) { return std::make_unique<CountingReader>(p, &bytesRead); });
     const JournalLoadResult r = file.load(*t);
     QCOMPARE(bytesRead, 0);
-    QVERIFY(r.failed);
+    QVERIFY(!r.ok);
     QVERIFY2(r.errorString.contains(QStringLiteral("слишком велик")), qPrintable(r.errorString));
     QVERIFY2(r.errorString.contains(QStringLiteral("100 МБ")), qPrintable(r.errorString));
     QCOMPARE(EntryCount(*t), 0);
@@ -861,7 +864,7 @@ void TestJournalFile::fileGoneBeforeTheSave()
     QVERIFY(WriteAll(path, file));
     auto t = NewTable();
     JournalFile journal(path);
-    QVERIFY(!journal.load(*t).failed);
+    QVERIFY(journal.load(*t).ok);
     (*t)[0].s[1] = QStringLiteral("changed during the run");
     const QStringList before = EntriesOf(*t);
 
@@ -968,7 +971,7 @@ void TestJournalFile::fullDisk()
     QVERIFY(WriteAll(path, old));
     auto t = NewTable();
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     QCOMPARE(file.backupPending(), backupDue);
     Fill(*t, entries);
     const QByteArray full = SerializeJournal(*t);
@@ -1009,7 +1012,7 @@ void TestJournalFile::unwrittenUntilAWholeWrite()
     const QByteArray old = SerializeJournal(*t);
     QVERIFY(WriteAll(path, old));
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     QVERIFY(!file.unwritten(*t));
 
     // A failed save, then a delete that brings the table back to what was
@@ -1036,7 +1039,7 @@ void TestJournalFile::lastDeleteChecked()
     const QByteArray old = SerializeJournal(*t);
     QVERIFY(WriteAll(path, old));
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
 
     // The disk turns read-only: the file cannot go, and the delete is not done.
     QVERIFY(disk.remount(QStringLiteral("ro")));
@@ -1083,7 +1086,7 @@ void TestJournalFile::usersFilesStay()
     auto t = NewTable();
     JournalFile file(path);
     QVERIFY(file.lock());
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     (*t)[1].s[0] = u"02.01.2024"_s;
     QVERIFY(file.save(*t).ok);
     QCOMPARE(Listing(dir.path()), Sorted({JournalFileName, JournalFileName + u".lock"_s, name}));
@@ -1192,7 +1195,7 @@ void TestJournalFile::oneWriter()
         JournalFile second(path);
         QVERIFY(!second.lock());
         QVERIFY(second.readOnly());
-        QVERIFY(!second.load(*t).failed);
+        QVERIFY(second.load(*t).ok);
         QCOMPARE(EntryCount(*t), 1);
         (*t)[1].s[0] = QStringLiteral("02.01.2024");
         const JournalSaveResult s = second.save(*t);
@@ -1208,7 +1211,7 @@ void TestJournalFile::oneWriter()
     {
         JournalFile third(path);
         QVERIFY(third.lock());
-        QVERIFY(!third.load(*t).failed);
+        QVERIFY(third.load(*t).ok);
         (*t)[1].s[0] = QStringLiteral("02.01.2024");
         QVERIFY(third.save(*t).ok);
         QCOMPARE(ReadAll(path), first + "02.01.2024||||||||||||||||||\r\n");

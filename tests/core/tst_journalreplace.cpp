@@ -45,7 +45,7 @@ void TestJournalReplace::sameBytesEverywhere()
     QVERIFY(file.lock());
     auto table = std::make_unique<JournalTable>();
     const JournalLoadResult loaded = file.load(*table);
-    QVERIFY2(!loaded.failed && loaded.linesNotTaken == 0, qPrintable(loaded.errorString));
+    QVERIFY2(loaded.ok && loaded.linesNotTaken == 0, qPrintable(loaded.errorString));
     QCOMPARE(EntryCount(*table), 3);
     QCOMPARE((*table)[1].s[10], QStringLiteral("Транспортный налог «ёлка» — Ё"));
 
@@ -79,7 +79,7 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
     JournalFile file(path);
     QVERIFY(file.lock());
     auto table = std::make_unique<JournalTable>();
-    QVERIFY(!file.load(*table).failed);
+    QVERIFY(file.load(*table).ok);
     (*table)[1] = (*table)[2];
     (*table)[2].s[0] = FreeMarker;
 
