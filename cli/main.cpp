@@ -195,7 +195,7 @@ QByteArray QrText(const std::array<QString, fields::Count> &values)
 
 void WriteAtomically(const QString &path, const QByteArray &bytes)
 {
-    const FileOutcome r = SaveAtomically(path, bytes);
+    const FileOutcome r = SaveFile(path, bytes);
     if (!r.ok)
         throw Failure{QStringLiteral("%1: %2").arg(path, r.errorString)};
 }

@@ -8,9 +8,8 @@
 
 #include <filesystem>
 
-#include "core/disksync.h"
+#include "core/durablefile.h"
 #include "core/fileerror.h"
-#include "core/inplacewrite.h"
 #include "core/syserror.h"
 
 namespace {
@@ -42,25 +41,11 @@ FileOutcome Abandon(QSaveFile &file, const FileOutcome &failure)
     return failure;
 }
 
-// The name is in the folder; whether it survives a power cut is the folder's sync.
-FileOutcome Durable(const QString &path)
-{
-    const int notSynced = SyncFolderToDisk(QFileInfo(path).absolutePath());
-    if (notSynced == 0)
-        return {};
-    FileOutcome r = SystemFailed(notSynced);
-    r.unconfirmed = true;
-    return r;
-}
-
 // Everything source holds goes into path. QSaveFile alone is not enough:
 // it keeps up to 16 KB in its buffer, and a failure to write that out at
 // commit() still renames the short file over the old one (Qt 6.4); it also
 // ignores a failed sync. So the writes here are unbuffered and each one is
 // checked, and the size and the sync are proven before the commit.
-// *inPlaceInstead tells that the folder took no temporary file, or refused
-// to replace the file with it (a shared folder where only a file's owner may
-// replace it), while the file itself may be written.
 FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
                      bool *inPlaceInstead = nullptr)
 {
@@ -70,9 +55,13 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         int error = LastSystemError();
         const QFileInfo info(path);
-        // QSaveFile refuses a file it may not write before asking the system.
-        if (info.exists() && !info.isWritable())
-            error = AccessDeniedError();
+        // QSaveFile refuses a file it may not write before asking the system:
+        // the system is asked here, for its reason.
+        if (info.exists() && !info.isWritable()) {
+            QFile existing(path);
+            error = existing.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ? AccessDeniedError()
+                                                                                   : LastSystemError();
+        }
         if (inPlaceInstead)
             *inPlaceInstead = info.isFile()
                               && (!QFileInfo(info.absolutePath()).isWritable()
@@ -92,23 +81,15 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
             return Abandon(*file, SystemFailed(LastSystemError(), FileAccess::Read));
         if (n == 0)
             break;
-        // A short write is tried again for the rest, so that the system
-        // names its reason when it cannot take any more.
-        for (qint64 at = 0; at < n;) {
-            const qint64 written = file->write(chunk.constData() + at, n - at);
-            if (written < 0)
-                return Abandon(*file, SystemFailed(LastSystemError()));
-            if (written == 0) // no error from the system, so no number to tell
-                return Abandon(*file, FileFailure(NothingWrittenText()));
-            at += written;
-        }
+        if (const FileOutcome written = WriteAllBytes(*file, chunk.constData(), n); !written.ok)
+            return Abandon(*file, written);
         total += n;
     }
     if (file->size() != total)
         return Abandon(*file,
                        FileFailure(QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total)));
-    if (const int notSynced = SyncFileToDisk(file->handle()); notSynced != 0)
-        return Abandon(*file, SystemFailed(notSynced));
+    if (const FileOutcome synced = SyncToDisk(*file); !synced.ok)
+        return Abandon(*file, synced);
     if (!file->commit()) {
         const int error = LastSystemError();
         const QFileInfo info(path);
@@ -116,23 +97,18 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
             *inPlaceInstead = info.isFile() && info.isWritable() && StickyFolder(info.absolutePath());
         return SystemFailed(error);
     }
-    return Durable(path);
+    return SyncFolderOf(path);
 }
 
 } // namespace
 
 FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
-                           SaveMode mode)
+                           bool *inPlaceInstead)
 {
-    if (mode == SaveMode::InPlace)
-        return WriteInPlace(path, bytes);
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    bool inPlaceInstead = false;
-    const FileOutcome r = WriteAll(source, path, openFile, &inPlaceInstead);
-    // A folder closed to new files may still hold a file open to writing.
-    return inPlaceInstead ? WriteInPlace(path, bytes) : r;
+    return WriteAll(source, path, openFile, inPlaceInstead);
 }
 
 FileOutcome CopyAtomically(const QString &from, const QString &to)
@@ -151,5 +127,5 @@ FileOutcome RemoveDurably(const QString &path)
         if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
             return SystemFailed(error);
     }
-    return Durable(path);
+    return SyncFolderOf(path);
 }

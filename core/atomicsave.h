@@ -15,21 +15,17 @@ class QSaveFile;
 // Test seam: the device a save writes (default QSaveFile on the path).
 using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString &path)>;
 
-enum class SaveMode {
-    Replace, // a new file renamed over the old; in place where the folder takes no new file
-    InPlace, // always over the file's own bytes, which keeps the file itself (and a lock on it)
-};
-
 // Writes bytes to path through a temporary file beside it, which replaces
 // the file only once every byte is known to have reached it: each write is
 // unbuffered and checked, the file's size compared and its data synced to
 // the disk, and after the rename the folder too. On failure nothing is
-// replaced and no temporary file is left.
-// In a folder that refuses a temporary file, an existing file that may be
-// written is written in place (WriteInPlace), where a failure leaves the old
-// bytes too. path should be the file's real path, not a link to it.
+// replaced and no temporary file is left. *inPlaceInstead tells that the
+// folder took no temporary file, or refused to replace the file with it (a
+// shared folder where only a file's owner may replace it), while the file
+// itself may still be written over its own bytes (inplacewrite.h).
+// path should be the file's real path, not a link to it.
 FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile = {},
-                           SaveMode mode = SaveMode::Replace);
+                           bool *inPlaceInstead = nullptr);
 
 // Copies the file at from to the new file to in the same way: to appears
 // only whole, and from is never touched.

@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/disksync.h"
+#include "core/durablefile.h"
 #include "core/fileerror.h"
 #include "core/syserror.h"
 
@@ -107,22 +107,10 @@ FileOutcome WriteAt(QFile &file, qint64 at, const QByteArray &data)
 {
     if (!file.seek(at))
         return SystemFailed(LastSystemError());
-    for (qint64 done = 0; done < data.size();) {
-        const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n < 0)
-            return SystemFailed(LastSystemError());
-        if (n == 0)
-            return FileFailure(NothingWrittenText());
-        done += n;
-    }
-    return {};
+    return WriteAllBytes(file, data.constData(), data.size());
 }
 
-FileOutcome Sync(QFile &file)
-{
-    const int error = SyncFileToDisk(file.handle());
-    return error == 0 ? FileOutcome{} : SystemFailed(error);
-}
+FileOutcome Sync(QFile &file) { return SyncToDisk(file); }
 
 FileOutcome CutTo(QFile &file, qint64 size)
 {

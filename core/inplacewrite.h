@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/atomicsave.h"
+#include "core/fileerror.h"
 
 // The existing file at path gets bytes, or keeps its old bytes and the
 // failure is told. An unfinished write found there is undone first.

@@ -107,7 +107,7 @@ JournalSaveResult SaveBytes(const QByteArray &bytes, const QString &path, const 
     if (notAFile)
         return SaveFailure(NotAFileText(path, QStringLiteral("в него не записан")));
     // Emptied, a file locked on itself stays, as an empty file.
-    const FileOutcome saved = !bytes.isEmpty()                                ? SaveAtomically(path, bytes, openWriter, mode)
+    const FileOutcome saved = !bytes.isEmpty()                                ? SaveFile(path, bytes, mode, openWriter)
                               : mode == SaveMode::InPlace && info.exists() ? WriteInPlace(path, bytes)
                                                                             : RemoveDurably(path);
     JournalSaveResult r;
@@ -125,6 +125,16 @@ QByteArray OnDisk(const QString &path)
 }
 
 } // namespace
+
+FileOutcome SaveFile(const QString &path, const QByteArray &bytes, SaveMode mode, const SaveFileFactory &openFile)
+{
+    if (mode == SaveMode::InPlace)
+        return WriteInPlace(path, bytes);
+    bool inPlaceInstead = false;
+    const FileOutcome r = SaveAtomically(path, bytes, openFile, &inPlaceInstead);
+    // A folder closed to new files may still hold a file open to writing.
+    return inPlaceInstead ? WriteInPlace(path, bytes) : r;
+}
 
 JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
                               const JournalReaderFactory &openReader)

@@ -35,6 +35,18 @@ struct JournalSaveResult : FileOutcome {
 using JournalReaderFactory = std::function<std::unique_ptr<QIODevice>(const QString &path)>;
 using JournalWriterFactory = SaveFileFactory;
 
+enum class SaveMode {
+    Replace, // a new file renamed over the old; in place where the folder takes no new file
+    InPlace, // always over the file's own bytes, which keeps the file itself (and a lock on it)
+};
+
+// Writes bytes to the file at path: replaced all at once (SaveAtomically),
+// or over its own bytes with its rollback record (WriteInPlace) where the
+// mode asks for it or the folder takes no new file while the file may be
+// written. Either way a failure leaves the old bytes.
+FileOutcome SaveFile(const QString &path, const QByteArray &bytes, SaveMode mode = SaveMode::Replace,
+                     const SaveFileFactory &openFile = {});
+
 // No file: an empty journal and no error. A directory, a pipe or a device
 // in the file's place, or a file larger than JournalFileLimit, fails the
 // load without being read.

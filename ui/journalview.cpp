@@ -210,7 +210,7 @@ bool TForm1::FormClose()
             if (other.isEmpty())
                 break;
             // The same bytes as the journal's own file, to be started on later.
-            const FileOutcome saved = SaveAtomically(other, SerializeJournal(Journal));
+            const FileOutcome saved = SaveFile(other, SerializeJournal(Journal));
             if (saved.ok)
                 return true;
             failure = NotWritten(other, saved.errorString, saved.unconfirmed);

@@ -115,7 +115,7 @@ bool TForm1::saveToOtherFile()
     const std::array<QString, fields::Count> values = EntryValues();
     for (int r = 0; r < fields::Count; ++r)
         e.s[size_t(r + 1)] = values[size_t(r)];
-    const FileOutcome saved = SaveAtomically(other, SerializeJournal(copy));
+    const FileOutcome saved = SaveFile(other, SerializeJournal(copy));
     if (!saved.ok) {
         dialogs().Error(JoinLines({QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)),
                                    saved.errorString}));
