@@ -19,8 +19,6 @@ SystemFailure KindOfSystemError(int code)
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return SystemFailure::DiskFull;
-    case ERROR_DISK_QUOTA_EXCEEDED:
-        return SystemFailure::QuotaExceeded;
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_DRIVE:

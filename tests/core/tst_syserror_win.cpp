@@ -56,7 +56,6 @@ void TestSysError::numbers_data()
     QTest::newRow("lock violation") << int(ERROR_LOCK_VIOLATION) << false << inUse;
     QTest::newRow("disk full") << int(ERROR_DISK_FULL) << false << full;
     QTest::newRow("handle disk full") << int(ERROR_HANDLE_DISK_FULL) << false << full;
-    QTest::newRow("quota") << int(ERROR_DISK_QUOTA_EXCEEDED) << false << u"Исчерпана дисковая квота"_s;
     QTest::newRow("file not found") << int(ERROR_FILE_NOT_FOUND) << false << notFound;
     QTest::newRow("path not found") << int(ERROR_PATH_NOT_FOUND) << false << notFound;
     QTest::newRow("write protect") << int(ERROR_WRITE_PROTECT) << false << u"Диск доступен только для чтения"_s;
