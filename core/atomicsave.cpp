@@ -53,7 +53,7 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     // Qt's own fallback for a closed folder opens the file with truncation.
     file->setDirectWriteFallback(false);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        int error = LastSystemError();
+        int error = NewFileError(path);
         const QFileInfo info(path);
         // QSaveFile refuses a file it may not write before asking the system:
         // the system is asked here, for its reason.

@@ -28,6 +28,13 @@ int LastSystemError();
 
 SystemFailure KindOfSystemError(int code);
 
+// Why no temporary file could be made beside path, called right after
+// QSaveFile failed to make one: errno as that failure left it on POSIX; on
+// Windows, where Qt's calls after the failure change GetLastError(), the
+// number from making such a file here (removed as it is closed), 0 when
+// one could be made now.
+int NewFileError(const QString &path);
+
 // The system's number for a refused access, for a refusal the program finds
 // itself (a file that may not be written) before asking the system.
 int AccessDeniedError();

@@ -41,6 +41,8 @@ SystemFailure KindOfSystemError(int code)
     }
 }
 
+int NewFileError(const QString &) { return errno; }
+
 int AccessDeniedError() { return EACCES; }
 
 int SystemErrorOf(const std::error_code &error) { return error.value(); }

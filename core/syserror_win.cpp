@@ -1,5 +1,8 @@
 #include "core/syserror.h"
 
+#include <QDir>
+#include <QRandomGenerator>
+
 #include <cerrno>
 
 #include <windows.h>
@@ -44,6 +47,18 @@ SystemFailure KindOfSystemError(int code)
     default:
         return SystemFailure::Other;
     }
+}
+
+int NewFileError(const QString &path)
+{
+    const QString name = QStringLiteral("%1.%2").arg(path).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+    const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
+    HANDLE file = CreateFileW(native.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return int(GetLastError());
+    CloseHandle(file);
+    return 0; // it could be made now: the failure before has no number to tell
 }
 
 int AccessDeniedError() { return ERROR_ACCESS_DENIED; }

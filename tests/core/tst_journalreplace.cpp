@@ -1,7 +1,8 @@
 // The journal's lock and save as the program makes them, on every system
 // the program is built for: the bytes are the same everywhere, a replace
-// that the system refuses leaves the old file, and a lock left by a program
-// that had this program's process id does not keep the journal.
+// that the system refuses leaves the old file, a folder that takes no new
+// files has its journal locked and written in place, and a lock left by a
+// program that had this program's process id does not keep the journal.
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include "core/journalfile.h"
+#include "tests/core/closedfolder.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -29,6 +31,8 @@ class TestJournalReplace : public QObject {
 private Q_SLOTS:
     void sameBytesEverywhere();
     void refusedReplaceKeepsTheOldFile();
+    void folderTakesNoNewFiles_data();
+    void folderTakesNoNewFiles();
     void lockFileLeftBehind();
 };
 
@@ -101,6 +105,49 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
     QVERIFY2(saved.ok, qPrintable(saved.errorString));
     QCOMPARE(ReadAll(path), Fixture(QStringLiteral("two.base")));
     QVERIFY(!file.unwritten(*table));
+}
+
+void TestJournalReplace::folderTakesNoNewFiles_data()
+{
+    QTest::addColumn<bool>("lockFileBefore");
+    QTest::newRow("no lock file: the journal itself locked") << false;
+    QTest::newRow("a lock file made before the folder closed") << true;
+}
+
+void TestJournalReplace::folderTakesNoNewFiles()
+{
+    QFETCH(bool, lockFileBefore);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString folder = top.filePath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(JournalFileName);
+    QVERIFY(WriteAll(path, Fixture(QStringLiteral("three.base"))));
+    QStringList names{JournalFileName};
+    if (lockFileBefore) {
+        QVERIFY(WriteAll(path + QStringLiteral(".lock"), {}));
+        names << JournalFileName + QStringLiteral(".lock");
+    }
+    const ClosedFolder closed(folder);
+    if (!closed.isClosed())
+        QSKIP(qPrintable(closed.whyNot()));
+
+    JournalFile first(path);
+    QVERIFY2(first.lock(), qPrintable(first.readOnlyReason()));
+    // A second program on the same journal is kept out, lock file or not.
+    JournalFile second(path);
+    QVERIFY(!second.lock());
+    QCOMPARE(second.readOnlyReason(), JournalBusyText(path));
+
+    auto table = std::make_unique<JournalTable>();
+    QVERIFY(first.load(*table).ok);
+    (*table)[1] = (*table)[2];
+    (*table)[2].s[0] = FreeMarker;
+    const JournalSaveResult saved = first.save(*table);
+    QVERIFY2(saved.ok, qPrintable(saved.errorString));
+    QCOMPARE(ReadAll(path), Fixture(QStringLiteral("two.base")));
+    QCOMPARE(Listing(folder), names);
+    QVERIFY(!second.save(*table).ok);
 }
 
 // A lock file is never removed: one left by an earlier program, whatever
