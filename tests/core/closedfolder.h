@@ -24,6 +24,7 @@ private:
     // may come from another process that is not waited for.
     bool becomes(bool takesNewFiles) const;
     bool takesNewFiles() const;
+    QString probePath() const;
 
     QString m_folder;
     bool m_closed = false;

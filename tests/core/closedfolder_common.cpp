@@ -7,14 +7,26 @@
 
 ClosedFolder::ClosedFolder(QString folder) : m_folder(std::move(folder))
 {
-    if (!ask(true))
-        return;
-    if (!becomes(false)) {
+    const QString probe = probePath();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (!ask(true))
+            return;
+        if (!becomes(false)) {
+            ask(false);
+            m_whyNot = QStringLiteral("the folder still takes new files here");
+            return;
+        }
+        if (!QFile::exists(probe)) {
+            m_closed = true;
+            return;
+        }
+        // It closed between the probe's making and its removal: opened again to remove it.
         ask(false);
-        m_whyNot = QStringLiteral("the folder still takes new files here");
-        return;
+        QDeadlineTimer patience(10000);
+        while (!QFile::remove(probe) && !patience.hasExpired())
+            QThread::msleep(10);
     }
-    m_closed = true;
+    m_whyNot = QStringLiteral("the folder kept closing on the probe file");
 }
 
 ClosedFolder::~ClosedFolder()
@@ -34,9 +46,11 @@ bool ClosedFolder::becomes(bool takes) const
     return true;
 }
 
+QString ClosedFolder::probePath() const { return QDir(m_folder).filePath(QStringLiteral("probe")); }
+
 bool ClosedFolder::takesNewFiles() const
 {
-    QFile probe(QDir(m_folder).filePath(QStringLiteral("probe")));
+    QFile probe(probePath());
     if (!probe.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
     probe.close();

@@ -94,7 +94,10 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
         QVERIFY(reader.open(QIODevice::ReadOnly));
         const JournalSaveResult saved = file.save(*table);
         QVERIFY(!saved.ok);
-        QVERIFY(!saved.errorString.isEmpty());
+        // The system's own reason, in plain words: refused, or the file in use.
+        QVERIFY2(saved.errorString.startsWith(QStringLiteral("Нет прав на запись"))
+                     || saved.errorString.startsWith(QStringLiteral("Файл занят другой программой")),
+                 qPrintable(saved.errorString));
         QCOMPARE(ReadAll(path), before);
         QVERIFY(file.unwritten(*table));
         QCOMPARE(Listing(dir.path()), QStringList({JournalFileName, JournalFileName + QStringLiteral(".lock")}));
