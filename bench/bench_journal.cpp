@@ -69,8 +69,8 @@ void BM_JournalWriteFloor(benchmark::State &state)
     for (auto _ : state) {
         QSaveFile file(FloorPath);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size()
-            || !SyncFileToDisk(file.handle()).isEmpty() || !file.commit()
-            || !SyncFolderToDisk(QStringLiteral(".")).isEmpty())
+            || SyncFileToDisk(file.handle()) != 0 || !file.commit()
+            || SyncFolderToDisk(QStringLiteral(".")) != 0)
             state.SkipWithError("cannot write the file");
     }
 }

@@ -113,7 +113,7 @@ QList<Page> JournalPages(const QString &path, const QString &list, const QString
         throw Failure{QStringLiteral("%1: no such file").arg(path)};
     auto table = std::make_unique<JournalTable>();
     const JournalLoadResult r = LoadJournal(path, *table);
-    if (r.failed)
+    if (!r.ok)
         throw Failure{QStringLiteral("%1: %2").arg(path, r.errorString)};
     const EntryList entries = ParseEntryList(list, EntryCount(*table));
     if (!entries.error.isEmpty())
@@ -195,7 +195,7 @@ QByteArray QrText(const std::array<QString, fields::Count> &values)
 
 void WriteAtomically(const QString &path, const QByteArray &bytes)
 {
-    const SaveOutcome r = SaveAtomically(path, bytes);
+    const FileOutcome r = SaveFile(path, bytes);
     if (!r.ok)
         throw Failure{QStringLiteral("%1: %2").arg(path, r.errorString)};
 }

@@ -8,9 +8,9 @@
 
 #include <filesystem>
 
-#include "core/disksync.h"
+#include "core/durablefile.h"
 #include "core/fileerror.h"
-#include "core/inplacewrite.h"
+#include "core/syserror.h"
 
 namespace {
 
@@ -35,21 +35,10 @@ bool StickyFolder(const QString &folder)
 }
 
 // The temporary file goes; the file it was to replace stays as it was.
-SaveOutcome Abandon(QSaveFile &file, const QString &reason)
+FileOutcome Abandon(QSaveFile &file, const FileOutcome &failure)
 {
     file.cancelWriting();
-    return SaveFailed(reason);
-}
-
-// The name is in the folder; whether it survives a power cut is the folder's sync.
-SaveOutcome Durable(const QString &path)
-{
-    SaveOutcome r;
-    const QString notSynced = SyncFolderToDisk(QFileInfo(path).absolutePath());
-    r.ok = notSynced.isEmpty();
-    r.unconfirmed = !r.ok;
-    r.errorString = PlainFileError(notSynced);
-    return r;
+    return failure;
 }
 
 // Everything source holds goes into path. QSaveFile alone is not enough:
@@ -57,23 +46,31 @@ SaveOutcome Durable(const QString &path)
 // commit() still renames the short file over the old one (Qt 6.4); it also
 // ignores a failed sync. So the writes here are unbuffered and each one is
 // checked, and the size and the sync are proven before the commit.
-// *inPlaceInstead tells that the folder took no temporary file, or refused
-// to replace the file with it (a shared folder where only a file's owner may
-// replace it), while the file itself may be written.
-SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
+FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
                      bool *inPlaceInstead = nullptr)
 {
     std::unique_ptr<QSaveFile> file = openFile ? openFile(path) : std::make_unique<QSaveFile>(path);
     // Qt's own fallback for a closed folder opens the file with truncation.
     file->setDirectWriteFallback(false);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        int error = NewFileError(path);
         const QFileInfo info(path);
+        // QSaveFile refuses a file it may not write before asking the system:
+        // the system is asked here, for its reason.
+        if (info.exists() && !info.isWritable()) {
+            QFile existing(path);
+            error = existing.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ? AccessDeniedError()
+                                                                                   : LastSystemError();
+        }
         if (inPlaceInstead)
-            *inPlaceInstead = info.isFile() && !QFileInfo(info.absolutePath()).isWritable();
+            *inPlaceInstead = info.isFile()
+                              && (!QFileInfo(info.absolutePath()).isWritable()
+                                  || KindOfSystemError(error) == SystemFailure::AccessDenied);
         if (FolderGone(path))
-            return SaveFailed(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
-                              .arg(file->errorString()));
-        return SaveFailed(PlainFileError(file->errorString()));
+            return FileFailure(QStringLiteral("Папка файла не найдена: возможно, она удалена (%1)")
+                                   .arg(qt_error_string(error)),
+                               error);
+        return SystemFailed(error);
     }
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
@@ -81,70 +78,54 @@ SaveOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
     for (;;) {
         const qint64 n = source.read(chunk.data(), chunk.size());
         if (n < 0)
-            return Abandon(*file, PlainFileError(source.errorString(), FileAccess::Read));
+            return Abandon(*file, SystemFailed(LastSystemError(), FileAccess::Read));
         if (n == 0)
             break;
-        // A short write is tried again for the rest, so that the system
-        // names its reason when it cannot take any more.
-        for (qint64 at = 0; at < n;) {
-            const qint64 written = file->write(chunk.constData() + at, n - at);
-            if (written < 0)
-                return Abandon(*file, PlainFileError(file->errorString()));
-            if (written == 0) // no error from the system, so no errno to tell
-                return Abandon(*file, NothingWrittenText());
-            at += written;
-        }
+        if (const FileOutcome written = WriteAllBytes(*file, chunk.constData(), n); !written.ok)
+            return Abandon(*file, written);
         total += n;
     }
     if (file->size() != total)
-        return Abandon(*file, QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total));
-    const QString notSynced = SyncFileToDisk(file->handle());
-    if (!notSynced.isEmpty())
-        return Abandon(*file, PlainFileError(notSynced));
+        return Abandon(*file,
+                       FileFailure(QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total)));
+    if (const FileOutcome synced = SyncToDisk(*file); !synced.ok)
+        return Abandon(*file, synced);
     if (!file->commit()) {
+        const int error = LastSystemError();
         const QFileInfo info(path);
         if (inPlaceInstead)
             *inPlaceInstead = info.isFile() && info.isWritable() && StickyFolder(info.absolutePath());
-        return SaveFailed(PlainFileError(file->errorString()));
+        return SystemFailed(error);
     }
-    return Durable(path);
+    return SyncFolderOf(path);
 }
 
 } // namespace
 
-SaveOutcome SaveFailed(const QString &reason)
+FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
+                           bool *inPlaceInstead)
 {
-    SaveOutcome r;
-    r.errorString = reason.isEmpty() ? QStringLiteral("Неизвестная ошибка записи") : reason;
-    return r;
-}
-
-SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
-                           SaveMode mode)
-{
-    if (mode == SaveMode::InPlace)
-        return WriteInPlace(path, bytes);
     QBuffer source;
     source.setData(bytes);
     source.open(QIODevice::ReadOnly);
-    bool inPlaceInstead = false;
-    const SaveOutcome r = WriteAll(source, path, openFile, &inPlaceInstead);
-    // A folder closed to new files may still hold a file open to writing.
-    return inPlaceInstead ? WriteInPlace(path, bytes) : r;
+    return WriteAll(source, path, openFile, inPlaceInstead);
 }
 
-SaveOutcome CopyAtomically(const QString &from, const QString &to)
+FileOutcome CopyAtomically(const QString &from, const QString &to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly))
-        return SaveFailed(PlainFileError(source.errorString(), FileAccess::Read));
+        return SystemFailed(LastSystemError(), FileAccess::Read);
     return WriteAll(source, to, {});
 }
 
-SaveOutcome RemoveDurably(const QString &path)
+FileOutcome RemoveDurably(const QString &path)
 {
     QFile file(path);
-    if (!file.remove() && (QFileInfo::exists(path) || QFileInfo(path).isSymLink()))
-        return SaveFailed(PlainFileError(file.errorString()));
-    return Durable(path);
+    if (!file.remove()) {
+        const int error = LastSystemError();
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            return SystemFailed(error);
+    }
+    return SyncFolderOf(path);
 }

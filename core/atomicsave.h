@@ -8,43 +8,29 @@
 #include <functional>
 #include <memory>
 
-class QSaveFile;
+#include "core/fileerror.h"
 
-struct SaveOutcome {
-    bool ok = false;
-    // When !ok: the reason in plain words, with the system's own text.
-    QString errorString;
-    // The file was written whole, but the system did not confirm that it, or
-    // its name in the folder, reached the disk: a power cut may still undo it.
-    bool unconfirmed = false;
-};
+class QSaveFile;
 
 // Test seam: the device a save writes (default QSaveFile on the path).
 using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString &path)>;
-
-enum class SaveMode {
-    Replace, // a new file renamed over the old; in place where the folder takes no new file
-    InPlace, // always over the file's own bytes, which keeps the file itself (and a lock on it)
-};
 
 // Writes bytes to path through a temporary file beside it, which replaces
 // the file only once every byte is known to have reached it: each write is
 // unbuffered and checked, the file's size compared and its data synced to
 // the disk, and after the rename the folder too. On failure nothing is
-// replaced and no temporary file is left.
-// In a folder that refuses a temporary file, an existing file that may be
-// written is written in place (WriteInPlace), where a failure leaves the old
-// bytes too. path should be the file's real path, not a link to it.
-SaveOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile = {},
-                           SaveMode mode = SaveMode::Replace);
+// replaced and no temporary file is left. *inPlaceInstead tells that the
+// folder took no temporary file, or refused to replace the file with it (a
+// shared folder where only a file's owner may replace it), while the file
+// itself may still be written over its own bytes (inplacewrite.h).
+// path should be the file's real path, not a link to it.
+FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile = {},
+                           bool *inPlaceInstead = nullptr);
 
 // Copies the file at from to the new file to in the same way: to appears
 // only whole, and from is never touched.
-SaveOutcome CopyAtomically(const QString &from, const QString &to);
+FileOutcome CopyAtomically(const QString &from, const QString &to);
 
 // Removes the file and makes its removal durable. A file that is not there
 // is no failure.
-SaveOutcome RemoveDurably(const QString &path);
-
-// The failure texts share these words.
-SaveOutcome SaveFailed(const QString &reason);
+FileOutcome RemoveDurably(const QString &path);

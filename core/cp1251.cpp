@@ -55,16 +55,23 @@ QString DecodeCp1251(QByteArrayView bytes)
     return text;
 }
 
-QByteArray EncodeCp1251(QStringView text)
+char *EncodeCp1251(QStringView text, char *out)
 {
     const auto &bytes = Bytes();
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        out.append(char(bytes[c]));
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
-            ++i;
+    const char16_t *c = text.utf16();
+    const char16_t *const end = c + text.size();
+    while (c != end) {
+        const char16_t u = *c++;
+        *out++ = char(bytes[u]);
+        if (c != end && QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c))
+            ++c;
     }
+    return out;
+}
+
+QByteArray EncodeCp1251(QStringView text)
+{
+    QByteArray out(text.size(), Qt::Uninitialized);
+    out.truncate(EncodeCp1251(text, out.data()) - out.constData());
     return out;
 }

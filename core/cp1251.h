@@ -18,3 +18,5 @@ QString DecodeCp1251(QByteArrayView bytes);
 
 // A character outside the code page becomes one "?", a surrogate pair too.
 QByteArray EncodeCp1251(QStringView text);
+// The same into out, which has room for text.size() bytes; returns the end.
+char *EncodeCp1251(QStringView text, char *out);

@@ -8,27 +8,27 @@
 
 namespace {
 
-// The system's text for a failed sync; a file system that cannot sync
+// The system's number for a failed sync; a file system that cannot sync
 // (EINVAL) has nothing more to flush.
-QString SyncResult(int fd)
+int SyncResult(int fd)
 {
     int r;
     do
         r = ::fsync(fd);
     while (r != 0 && errno == EINTR);
-    return r == 0 || errno == EINVAL ? QString() : qt_error_string(errno);
+    return r == 0 || errno == EINVAL ? 0 : errno;
 }
 
 } // namespace
 
-QString SyncFileToDisk(int handle) { return SyncResult(handle); }
+int SyncFileToDisk(int handle) { return SyncResult(handle); }
 
-QString SyncFolderToDisk(const QString &folder)
+int SyncFolderToDisk(const QString &folder)
 {
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return qt_error_string(errno);
-    const QString error = SyncResult(fd);
+        return errno;
+    const int error = SyncResult(fd);
     ::close(fd);
     return error;
 }

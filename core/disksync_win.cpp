@@ -5,21 +5,15 @@
 #include <io.h>
 #include <windows.h>
 
-namespace {
-
-QString LastError() { return qt_error_string(int(GetLastError())); }
-
-} // namespace
-
-QString SyncFileToDisk(int handle)
+int SyncFileToDisk(int handle)
 {
     const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
     if (file == INVALID_HANDLE_VALUE)
-        return qt_error_string(ERROR_INVALID_HANDLE);
-    return FlushFileBuffers(file) ? QString() : LastError();
+        return ERROR_INVALID_HANDLE;
+    return FlushFileBuffers(file) ? 0 : int(GetLastError());
 }
 
-QString SyncFolderToDisk(const QString &folder)
+int SyncFolderToDisk(const QString &folder)
 {
     // A folder opens only with backup semantics; NTFS then flushes its entries.
     const std::wstring name = QDir::toNativeSeparators(folder).toStdWString();
@@ -27,10 +21,10 @@ QString SyncFolderToDisk(const QString &folder)
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (dir == INVALID_HANDLE_VALUE)
-        return LastError();
+        return int(GetLastError());
     // A file system that cannot flush a folder has nothing more to flush.
     const bool flushed = FlushFileBuffers(dir) || GetLastError() == ERROR_INVALID_FUNCTION;
-    const QString error = flushed ? QString() : LastError();
+    const int error = flushed ? 0 : int(GetLastError());
     CloseHandle(dir);
     return error;
 }

@@ -3,52 +3,65 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
+#include "core/syserror.h"
 
 namespace {
 
 struct Reason {
-    int code;
+    SystemFailure kind;
     const char16_t *write;
     const char16_t *read; // nullptr: the same as for writing
 };
 
-// Qt words the system's errors through qt_error_string(), so comparing
-// against it finds the code whatever the system's language.
 constexpr Reason Reasons[] = {
-    {ENOSPC, u"Нет места на диске", nullptr},
-#ifdef EDQUOT
-    {EDQUOT, u"Исчерпана дисковая квота", nullptr},
-#endif
-    {EACCES, u"Нет прав на запись", u"Нет прав на чтение"},
-    {EPERM, u"Нет прав на запись", u"Нет прав на чтение"},
-    {EROFS, u"Диск доступен только для чтения", nullptr},
-    {ENOENT, u"Папка или файл не найдены (возможно, удалены)", nullptr},
-    {ENOTDIR, u"Путь к файлу проходит через то, что не является папкой", nullptr},
-    {EISDIR, u"На месте файла — папка", nullptr},
-    {EIO, u"Ошибка ввода-вывода: диск неисправен или отключён", nullptr},
-    {EFBIG, u"Файл слишком велик для этого диска", nullptr},
-    {ENAMETOOLONG, u"Слишком длинное имя файла", nullptr},
-    {EMFILE, u"Открыто слишком много файлов", nullptr},
-    {ENFILE, u"Открыто слишком много файлов", nullptr},
+    {SystemFailure::DiskFull, u"Нет места на диске", nullptr},
+    {SystemFailure::QuotaExceeded, u"Исчерпана дисковая квота", nullptr},
+    {SystemFailure::AccessDenied, u"Нет прав на запись", u"Нет прав на чтение"},
+    {SystemFailure::InUse, u"Файл занят другой программой", nullptr},
+    {SystemFailure::ReadOnlyDisk, u"Диск доступен только для чтения", nullptr},
+    {SystemFailure::NotFound, u"Папка или файл не найдены (возможно, удалены)", nullptr},
+    {SystemFailure::NotAFolder, u"Путь к файлу проходит через то, что не является папкой", nullptr},
+    {SystemFailure::IsAFolder, u"На месте файла — папка", nullptr},
+    {SystemFailure::DeviceError, u"Ошибка ввода-вывода: диск неисправен или отключён", nullptr},
+    {SystemFailure::TooLarge, u"Файл слишком велик для этого диска", nullptr},
+    {SystemFailure::NameTooLong, u"Слишком длинное имя файла", nullptr},
+    {SystemFailure::TooManyOpen, u"Открыто слишком много файлов", nullptr},
 };
 
 } // namespace
 
-QString PlainFileError(const QString &systemText, FileAccess access)
+QString PlainFileError(int systemError, FileAccess access)
 {
-    if (systemText.isEmpty())
-        return systemText;
-    // QSaveFile's own words for a file it may not replace.
-    if (systemText.contains(QLatin1String("is not writable")))
-        return QStringLiteral("Нет прав на запись в файл (%1)").arg(systemText);
+    if (systemError == 0)
+        return {};
+    const QString own = qt_error_string(systemError);
+    const SystemFailure kind = KindOfSystemError(systemError);
     for (const Reason &r : Reasons) {
-        if (!systemText.contains(qt_error_string(r.code), Qt::CaseInsensitive))
+        if (r.kind != kind)
             continue;
         const char16_t *words = access == FileAccess::Read && r.read ? r.read : r.write;
-        return QStringLiteral("%1 (%2)").arg(QString::fromUtf16(words), systemText);
+        return QStringLiteral("%1 (%2)").arg(QString::fromUtf16(words), own);
     }
-    return systemText;
+    return own;
+}
+
+FileOutcome FileFailure(const QString &reason, int systemError)
+{
+    FileOutcome r;
+    r.ok = false;
+    r.errorString = reason.isEmpty() ? QStringLiteral("Неизвестная ошибка записи") : reason;
+    r.systemError = systemError;
+    return r;
+}
+
+FileOutcome SystemFailed(int systemError, FileAccess access)
+{
+    return FileFailure(PlainFileError(systemError, access), systemError);
+}
+
+FileOutcome Reworded(const FileOutcome &failure, const QString &format)
+{
+    return FileFailure(format.arg(failure.errorString), failure.systemError);
 }
 
 QString NothingWrittenText()

@@ -1,19 +1,42 @@
 #pragma once
-// The system's reason for a failed file operation, told in plain words.
+// How a file operation went, and the system's reason for a failure told in
+// plain words.
 
 #include <QString>
 
 enum class FileAccess { Read, Write };
 
+// One outcome for every save, load, copy, removal and restore of a file.
+struct FileOutcome {
+    bool ok = true;
+    // When !ok: the reason in plain words, with the system's own text.
+    QString errorString;
+    // The system's number behind errorString (errno; GetLastError() on
+    // Windows), 0 when the system named none.
+    int systemError = 0;
+    // The file was written whole, but the system did not confirm that it, or
+    // its name in the folder, reached the disk: a power cut may still undo it.
+    bool unconfirmed = false;
+};
+
+// A failure told in the program's own words; the system's number where one lies behind it.
+FileOutcome FileFailure(const QString &reason, int systemError = 0);
+
+// A failure the system named by its number: its plain words (PlainFileError).
+FileOutcome SystemFailed(int systemError, FileAccess access = FileAccess::Write);
+
+// The same failure, its text put into a sentence: format's %1 is the reason.
+FileOutcome Reworded(const FileOutcome &failure, const QString &format);
+
 // "Нет места на диске (No space left on device)": the common reasons in
 // plain Russian, the system's own text after them for whoever looks further;
-// any other text comes back as it is.
-QString PlainFileError(const QString &systemText, FileAccess access = FileAccess::Write);
+// any other number is told in the system's own words.
+QString PlainFileError(int systemError, FileAccess access = FileAccess::Write);
 
 // A write that the system took nothing of and gave no reason for.
 QString NothingWrittenText();
 
 // A file's name as texts for the user give it: «vrelok.base».
 QString QuotedFileName(const QString &path);
-// A file's full path as the system writes it, for a file the user must find: «/home/u/vrelok.base.lock».
+// A file's full path as the system writes it, for a file the user must find: «C:\Users\u\vrelok.base.lock».
 QString QuotedFilePath(const QString &path);

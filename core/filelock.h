@@ -10,8 +10,8 @@ public:
     enum class Outcome {
         Taken,
         Busy,    // another open of the file holds it, in this program or another
-        Missing, // no such file, and none could be made (errorString() says why)
-        Failed,  // the file is there but cannot be opened or locked (errorString() says why)
+        Missing, // no such file, and none could be made (error() says why)
+        Failed,  // the file is there but cannot be opened or locked (error() says why)
     };
     enum class Create { Never, IfMissing };
 
@@ -26,11 +26,12 @@ public:
     Outcome take(const QString &path, Create create = Create::Never, const QString &likeFile = {});
     void release();
     bool held() const { return m_handle != -1; }
-    const QString &errorString() const { return m_error; }
+    // The system's number for why the last take() failed (errno; GetLastError() on Windows).
+    int error() const { return m_error; }
 
 private:
     qintptr m_handle = -1;
-    QString m_error;
+    int m_error = 0;
 };
 
 // Whether a lock that FileLock takes is held on the existing file at path

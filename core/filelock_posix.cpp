@@ -51,11 +51,11 @@ FileLock::Outcome FileLock::take(const QString &path, Create create, const QStri
         if (errno != ENOENT) {
             // A folder, a link or a file this user may not write: it is
             // there, in the way of a lock.
-            m_error = qt_error_string(errno);
+            m_error = errno;
             return Outcome::Failed;
         }
         if (create == Create::Never) {
-            m_error = qt_error_string(ENOENT);
+            m_error = ENOENT;
             return Outcome::Missing;
         }
         struct stat like {};
@@ -68,18 +68,18 @@ FileLock::Outcome FileLock::take(const QString &path, Create create, const QStri
             break;
         }
         if (errno != EEXIST) {
-            m_error = qt_error_string(errno);
+            m_error = errno;
             return Outcome::Missing;
         }
         // Made by another program in between: open that one.
     }
     if (fd < 0) {
-        m_error = qt_error_string(errno);
+        m_error = errno;
         return Outcome::Failed;
     }
     if (const int error = NotAFile(fd); error != 0) {
         ::close(fd);
-        m_error = qt_error_string(error);
+        m_error = error;
         return Outcome::Failed;
     }
     struct flock whole = Whole(F_WRLCK);
@@ -88,11 +88,11 @@ FileLock::Outcome FileLock::take(const QString &path, Create create, const QStri
         ::close(fd);
         if (error == EAGAIN || error == EACCES)
             return Outcome::Busy;
-        m_error = qt_error_string(error);
+        m_error = error;
         return Outcome::Failed;
     }
     m_handle = fd;
-    m_error.clear();
+    m_error = 0;
     return Outcome::Taken;
 }
 

@@ -33,8 +33,6 @@ bool IsPlainFile(HANDLE file)
            && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
-QString LastError() { return qt_error_string(int(GetLastError())); }
-
 } // namespace
 
 FileLock::Outcome FileLock::take(const QString &path, Create create, const QString &)
@@ -44,23 +42,23 @@ FileLock::Outcome FileLock::take(const QString &path, Create create, const QStri
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error != ERROR_FILE_NOT_FOUND) {
-            m_error = qt_error_string(int(error));
+            m_error = int(error);
             return Outcome::Failed;
         }
         if (create == Create::Never) {
-            m_error = qt_error_string(int(error));
+            m_error = int(error);
             return Outcome::Missing;
         }
         // OPEN_ALWAYS: made here, or by another program in between.
         file = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
         if (file == INVALID_HANDLE_VALUE) {
-            m_error = LastError();
+            m_error = int(GetLastError());
             return Outcome::Missing;
         }
     }
     if (!IsPlainFile(file)) {
         CloseHandle(file);
-        m_error = qt_error_string(ERROR_DIRECTORY);
+        m_error = ERROR_DIRECTORY;
         return Outcome::Failed;
     }
     OVERLAPPED at = LockedByte();
@@ -69,11 +67,11 @@ FileLock::Outcome FileLock::take(const QString &path, Create create, const QStri
         CloseHandle(file);
         if (error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION)
             return Outcome::Busy;
-        m_error = qt_error_string(int(error));
+        m_error = int(error);
         return Outcome::Failed;
     }
     m_handle = reinterpret_cast<qintptr>(file);
-    m_error.clear();
+    m_error = 0;
     return Outcome::Taken;
 }
 

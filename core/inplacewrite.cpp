@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "core/disksync.h"
+#include "core/durablefile.h"
 #include "core/fileerror.h"
+#include "core/syserror.h"
 
 namespace {
 
@@ -85,59 +86,51 @@ bool StartIsOurs(const QByteArray &bytes, const Record &r)
 }
 
 // The whole file from its start; the system's reason when it cannot be read.
-QString ReadWhole(QFile &file, QByteArray *bytes)
+FileOutcome ReadWhole(QFile &file, QByteArray *bytes)
 {
     bytes->clear();
     if (!file.seek(0))
-        return PlainFileError(file.errorString(), FileAccess::Read);
+        return SystemFailed(LastSystemError(), FileAccess::Read);
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(chunk.data(), chunk.size());
         if (n < 0)
-            return PlainFileError(file.errorString(), FileAccess::Read);
+            return SystemFailed(LastSystemError(), FileAccess::Read);
         if (n == 0)
             return {};
         bytes->append(chunk.constData(), n);
     }
 }
 
-// Each step's failure in the system's words; empty when it went through.
-QString WriteAt(QFile &file, qint64 at, const QByteArray &data)
+// Each step's failure in the system's words; ok when it went through.
+FileOutcome WriteAt(QFile &file, qint64 at, const QByteArray &data)
 {
     if (!file.seek(at))
-        return PlainFileError(file.errorString());
-    for (qint64 done = 0; done < data.size();) {
-        const qint64 n = file.write(data.constData() + done, data.size() - done);
-        if (n < 0)
-            return PlainFileError(file.errorString());
-        if (n == 0)
-            return NothingWrittenText();
-        done += n;
-    }
-    return {};
+        return SystemFailed(LastSystemError());
+    return WriteAllBytes(file, data.constData(), data.size());
 }
 
-QString Sync(QFile &file) { return PlainFileError(SyncFileToDisk(file.handle())); }
+FileOutcome Sync(QFile &file) { return SyncToDisk(file); }
 
-QString CutTo(QFile &file, qint64 size)
+FileOutcome CutTo(QFile &file, qint64 size)
 {
     if (!file.resize(size))
-        return PlainFileError(file.errorString());
+        return SystemFailed(LastSystemError());
     return Sync(file);
 }
 
 // Writes data over the file's start, syncs, cuts the file to data's length
 // (which drops a record past it) and syncs again. *cut tells that the cut
 // went through, whatever failed after it.
-QString WriteStart(QFile &file, const QByteArray &data, bool *cut = nullptr)
+FileOutcome WriteStart(QFile &file, const QByteArray &data, bool *cut = nullptr)
 {
-    QString error = WriteAt(file, 0, data);
-    if (error.isEmpty())
-        error = Sync(file);
-    if (!error.isEmpty())
-        return error;
+    FileOutcome r = WriteAt(file, 0, data);
+    if (r.ok)
+        r = Sync(file);
+    if (!r.ok)
+        return r;
     if (!file.resize(data.size()))
-        return PlainFileError(file.errorString());
+        return SystemFailed(LastSystemError());
     if (cut)
         *cut = true;
     return Sync(file);
@@ -155,17 +148,17 @@ RestoreOutcome Undo(QFile &file, const QByteArray &bytes, QByteArray *old)
     if (!record.complete) {
         // Cut short while the record itself was written: the start is untouched.
         *old = bytes.left(record.oldSize);
-        r.errorString = CutTo(file, record.oldSize);
+        static_cast<FileOutcome &>(r) = CutTo(file, record.oldSize);
     } else if (!StartIsOurs(bytes, record)) {
         *old = record.old;
-        r.errorString = QStringLiteral("начало файла изменено после того, как запись в него была прервана: "
-                                       "программа не стала возвращать прежнее содержимое поверх изменений");
+        static_cast<FileOutcome &>(r) =
+            FileFailure(QStringLiteral("начало файла изменено после того, как запись в него была прервана: "
+                                       "программа не стала возвращать прежнее содержимое поверх изменений"));
     } else {
         *old = record.old;
-        r.errorString = WriteStart(file, record.old);
+        static_cast<FileOutcome &>(r) = WriteStart(file, record.old);
     }
-    r.failed = !r.errorString.isEmpty();
-    r.restored = !r.failed;
+    r.restored = r.ok;
     return r;
 }
 
@@ -173,26 +166,23 @@ QFile::OpenMode Overwriting() { return QIODevice::ReadWrite | QIODevice::Unbuffe
 
 } // namespace
 
-SaveOutcome WriteInPlace(const QString &path, const QByteArray &bytes)
+FileOutcome WriteInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     if (!file.open(Overwriting()))
-        return SaveFailed(PlainFileError(file.errorString()));
+        return SystemFailed(LastSystemError());
     QByteArray now;
-    if (const QString unread = ReadWhole(file, &now); !unread.isEmpty())
-        return SaveFailed(unread);
+    if (const FileOutcome read = ReadWhole(file, &now); !read.ok)
+        return read;
     // An earlier write's record is the only copy of its old bytes: it is
     // put back before anything else is written.
     QByteArray old;
     const RestoreOutcome earlier = Undo(file, now, &old);
-    if (earlier.failed)
-        return SaveFailed(QStringLiteral("Прежняя запись в файл не была завершена, и его содержимое до неё "
-                                         "вернуть не удалось: %1. Файл остался как был.")
-                              .arg(earlier.errorString));
+    if (!earlier.ok)
+        return Reworded(earlier, QStringLiteral("Прежняя запись в файл не была завершена, и его содержимое до неё "
+                                                "вернуть не удалось: %1. Файл остался как был."));
     if (old == bytes) {
-        SaveOutcome r;
-        r.errorString = Sync(file);
-        r.ok = r.errorString.isEmpty();
+        FileOutcome r = Sync(file);
         r.unconfirmed = !r.ok;
         return r;
     }
@@ -200,29 +190,29 @@ SaveOutcome WriteInPlace(const QString &path, const QByteArray &bytes)
     // The trailer first, at its place, so that a record cut short is known
     // by its size; then the bytes it covers.
     const qint64 start = std::max(old.size(), bytes.size());
-    QString failure = WriteAt(file, start + old.size() + bytes.size(), Trailer(old, bytes));
-    if (failure.isEmpty())
+    FileOutcome failure = WriteAt(file, start + old.size() + bytes.size(), Trailer(old, bytes));
+    if (failure.ok)
         failure = WriteAt(file, start, old + bytes);
-    if (failure.isEmpty())
+    if (failure.ok)
         failure = Sync(file);
-    if (!failure.isEmpty()) {
+    if (!failure.ok) {
         // The start is untouched; a record left by a failed cut is dropped later.
         CutTo(file, old.size());
-        return SaveFailed(QStringLiteral("%1. Файл остался прежним.").arg(failure));
+        return Reworded(failure, QStringLiteral("%1. Файл остался прежним."));
     }
 
     bool recordGone = false;
     failure = WriteStart(file, bytes, &recordGone);
-    if (failure.isEmpty())
-        return SaveOutcome{true, {}, false};
-    const QString undone = WriteStart(file, old);
-    if (undone.isEmpty())
-        return SaveFailed(QStringLiteral("%1. Файл остался прежним.").arg(failure));
-    if (recordGone)
-        return SaveFailed(QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось: %2.").arg(failure, undone));
-    return SaveFailed(QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось (%2): оно сохранено в "
-                                     "конце файла и будет возвращено при следующем запуске программы.")
-                          .arg(failure, undone));
+    if (failure.ok)
+        return {};
+    const FileOutcome undone = WriteStart(file, old);
+    if (undone.ok)
+        return Reworded(failure, QStringLiteral("%1. Файл остался прежним."));
+    const QString lost = recordGone
+                             ? QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось: %2.")
+                             : QStringLiteral("%1. Прежнее содержимое файла вернуть не удалось (%2): оно сохранено в "
+                                              "конце файла и будет возвращено при следующем запуске программы.");
+    return FileFailure(lost.arg(failure.errorString, undone.errorString), failure.systemError);
 }
 
 RestoreOutcome RestoreInterruptedWrite(const QString &path)
@@ -234,13 +224,12 @@ RestoreOutcome RestoreInterruptedWrite(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes;
-    if (!ReadWhole(file, &bytes).isEmpty() || !ParseRecord(bytes).present)
+    if (!ReadWhole(file, &bytes).ok || !ParseRecord(bytes).present)
         return {};
     file.close();
     RestoreOutcome r;
     if (!file.open(Overwriting())) {
-        r.failed = true;
-        r.errorString = PlainFileError(file.errorString());
+        static_cast<FileOutcome &>(r) = SystemFailed(LastSystemError());
         return r;
     }
     QByteArray old;

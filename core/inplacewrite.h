@@ -12,16 +12,15 @@
 #include <QByteArray>
 #include <QString>
 
-#include "core/atomicsave.h"
+#include "core/fileerror.h"
 
 // The existing file at path gets bytes, or keeps its old bytes and the
 // failure is told. An unfinished write found there is undone first.
-SaveOutcome WriteInPlace(const QString &path, const QByteArray &bytes);
+FileOutcome WriteInPlace(const QString &path, const QByteArray &bytes);
 
-struct RestoreOutcome {
+// !ok: an unfinished write is left that could not be undone.
+struct RestoreOutcome : FileOutcome {
     bool restored = false; // the file's bytes from before an unfinished write were put back
-    bool failed = false;   // an unfinished write is left that could not be undone
-    QString errorString;   // why, when failed
 };
 
 // Undoes an unfinished in-place write of the file at path, if there is one.

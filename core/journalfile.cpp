@@ -10,6 +10,7 @@
 
 #include "core/disksync.h"
 #include "core/inplacewrite.h"
+#include "core/syserror.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ Kind KindOf(const QString &path, QString *error = nullptr)
         return Kind::None;
     if (ec) {
         if (error)
-            *error = PlainFileError(qt_error_string(ec.value()), FileAccess::Read);
+            *error = PlainFileError(SystemErrorOf(ec), FileAccess::Read);
         return Kind::Unknown;
     }
     return status.type() == std::filesystem::file_type::regular ? Kind::File : Kind::Other;
@@ -41,11 +42,27 @@ QString NotAFileText(const QString &path, const QString &what)
         .arg(QuotedFileName(path), what);
 }
 
-JournalLoadResult LoadFailed(JournalTable &table, const QString &error)
+JournalLoadResult LoadFailed(JournalTable &table, const FileOutcome &failure)
 {
     JournalLoadResult r = ParseJournal({}, table);
-    r.failed = true;
-    r.errorString = error;
+    static_cast<FileOutcome &>(r) = failure;
+    return r;
+}
+
+JournalLoadResult LoadFailed(JournalTable &table, const QString &reason) { return LoadFailed(table, FileFailure(reason)); }
+
+// A file's failure in the system's plain words; another device's (a test's) in its own.
+FileOutcome ReadFailed(const QIODevice &device)
+{
+    if (qobject_cast<const QFileDevice *>(&device))
+        return SystemFailed(LastSystemError(), FileAccess::Read);
+    return FileFailure(device.errorString());
+}
+
+JournalSaveResult SaveFailure(const QString &reason)
+{
+    JournalSaveResult r;
+    static_cast<FileOutcome &>(r) = FileFailure(reason);
     return r;
 }
 
@@ -70,7 +87,7 @@ QString KeepBackup(const QString &path, QString *error)
         const QFileInfo target(name);
         if (target.exists() || target.isSymLink())
             continue;
-        const SaveOutcome copied = CopyAtomically(path, name);
+        const FileOutcome copied = CopyAtomically(path, name);
         if (copied.ok)
             return name;
         *error = copied.errorString;
@@ -83,24 +100,18 @@ QString KeepBackup(const QString &path, QString *error)
 JournalSaveResult SaveBytes(const QByteArray &bytes, const QString &path, const JournalWriterFactory &openWriter,
                             SaveMode mode)
 {
-    JournalSaveResult r;
     const QFileInfo info(path);
     const bool notAFile = NotAFile(path);
-    if (bytes.isEmpty() && notAFile) {
-        r.ok = true;
-        return r;
-    }
-    if (notAFile) {
-        r.errorString = NotAFileText(path, QStringLiteral("в него не записан"));
-        return r;
-    }
+    if (bytes.isEmpty() && notAFile)
+        return {};
+    if (notAFile)
+        return SaveFailure(NotAFileText(path, QStringLiteral("в него не записан")));
     // Emptied, a file locked on itself stays, as an empty file.
-    const SaveOutcome saved = !bytes.isEmpty()                                ? SaveAtomically(path, bytes, openWriter, mode)
+    const FileOutcome saved = !bytes.isEmpty()                                ? SaveFile(path, bytes, mode, openWriter)
                               : mode == SaveMode::InPlace && info.exists() ? WriteInPlace(path, bytes)
                                                                             : RemoveDurably(path);
-    r.ok = saved.ok;
-    r.errorString = saved.errorString;
-    r.unconfirmed = saved.unconfirmed;
+    JournalSaveResult r;
+    static_cast<FileOutcome &>(r) = saved;
     return r;
 }
 
@@ -114,6 +125,16 @@ QByteArray OnDisk(const QString &path)
 }
 
 } // namespace
+
+FileOutcome SaveFile(const QString &path, const QByteArray &bytes, SaveMode mode, const SaveFileFactory &openFile)
+{
+    if (mode == SaveMode::InPlace)
+        return WriteInPlace(path, bytes);
+    bool inPlaceInstead = false;
+    const FileOutcome r = SaveAtomically(path, bytes, openFile, &inPlaceInstead);
+    // A folder closed to new files may still hold a file open to writing.
+    return inPlaceInstead ? WriteInPlace(path, bytes) : r;
+}
 
 JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
                               const JournalReaderFactory &openReader)
@@ -136,7 +157,7 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
 
     std::unique_ptr<QIODevice> device = openReader ? openReader(path) : std::make_unique<QFile>(path);
     if (!device->open(QIODevice::ReadOnly))
-        return LoadFailed(table, device->errorString());
+        return LoadFailed(table, ReadFailed(*device));
 
     QByteArray bytes;
     if (!device->isSequential())
@@ -147,13 +168,12 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
             return TooLarge(table, path, bytes.size());
         const qint64 n = device->read(chunk.data(), chunk.size());
         if (n < 0) {
-            const QString error = device->errorString();
+            const FileOutcome error = ReadFailed(*device);
             // The complete lines before the error still count; a cut line does not.
             bytes = BytesBeforeUnfinishedWrite(bytes);
             bytes.truncate(bytes.lastIndexOf('\n') + 1);
             JournalLoadResult r = ParseJournal(bytes, table);
-            r.failed = true;
-            r.errorString = error;
+            static_cast<FileOutcome &>(r) = error;
             return r;
         }
         if (n == 0)
@@ -212,7 +232,7 @@ void JournalFile::tidyUp()
                                        "изменение журнала перед этим не было записано. Журнал возвращён в "
                                        "состояние до этого изменения.")
                             .arg(QuotedFileName(m_path));
-    if (restored.failed) {
+    if (!restored.ok) {
         // Written over, the file would lose what its record still holds.
         m_readOnly = true;
         m_startNotice = QStringLiteral("Работа программы с журналом %1 была прервана во время записи, и "
@@ -229,8 +249,8 @@ JournalLoadResult JournalFile::load(JournalTable &table)
     if (m_lock.held() || !m_lockTried)
         tidyUp();
     JournalLoadResult r = LoadJournal(realPath(), table, m_openReader);
-    m_loadFailed = r.failed;
-    m_backupPending = r.failed || r.linesNotTaken > 0;
+    m_loadFailed = !r.ok;
+    m_backupPending = !r.ok || r.linesNotTaken > 0;
     m_written = SerializeJournal(table);
     return r;
 }
@@ -262,20 +282,14 @@ int JournalFile::unwrittenEntries(const JournalTable &table) const
 
 JournalSaveResult JournalFile::save(const JournalTable &table)
 {
-    if (m_readOnly) {
-        JournalSaveResult r;
-        r.errorString = m_readOnlyReason;
-        return r;
-    }
+    if (m_readOnly)
+        return SaveFailure(m_readOnlyReason);
     const QString &path = realPath();
     // Nothing could be locked at the start (no room or no right for a lock
     // file, no journal yet): now, before anything is written, or nothing is.
     if (m_lockTried && m_lock.state() == JournalLock::State::Free) {
-        JournalSaveResult r;
-        if (!lock()) {
-            r.errorString = m_readOnlyReason;
-            return r;
-        }
+        if (!lock())
+            return SaveFailure(m_readOnlyReason);
         // Still nothing to lock: no lock file can be made, and the journal is
         // missing or may not be written. Nor can the save then make or write
         // it; it is tried all the same, to give the system's own reason.
@@ -287,8 +301,7 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
                                               "заблокировать. Чтобы не затереть её записи, здесь журнал можно "
                                               "только просматривать: запустите программу снова.")
                                    .arg(QuotedFileName(m_path));
-            r.errorString = m_readOnlyReason;
-            return r;
+            return SaveFailure(m_readOnlyReason);
         }
     }
     QString backupPath;
@@ -298,13 +311,10 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
     if (m_backupPending && (info.exists() || info.isSymLink()) && !NotAFile(path)) {
         QString error;
         backupPath = KeepBackup(path, &error);
-        if (backupPath.isEmpty()) {
-            JournalSaveResult r;
-            r.errorString = QStringLiteral("Не удалось сохранить копию файла журнала %1: %2. "
-                                           "Журнал не записан, чтобы файл остался как был.")
-                                .arg(QuotedFileName(m_path), error);
-            return r;
-        }
+        if (backupPath.isEmpty())
+            return SaveFailure(QStringLiteral("Не удалось сохранить копию файла журнала %1: %2. "
+                                              "Журнал не записан, чтобы файл остался как был.")
+                                   .arg(QuotedFileName(m_path), error));
         m_backupPending = false;
         backupMessage = m_loadFailed
                             ? QStringLiteral("Файл журнала %1 не удалось прочитать при запуске программы. "

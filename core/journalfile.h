@@ -23,12 +23,8 @@ class QSaveFile;
 // first save keeps it under a backup name.
 inline constexpr qint64 JournalFileLimit = 64 * 1024 * 1024;
 
-struct JournalSaveResult {
-    bool ok = false;
-    QString errorString; // the reason in plain words with the system's text, when !ok
-    // The file was written whole, but the system did not confirm that it
-    // reached the disk (errorString says why): the journal stays unwritten.
-    bool unconfirmed = false;
+// unconfirmed: the journal stays unwritten.
+struct JournalSaveResult : FileOutcome {
     // Set when the save first kept the previous file under another name.
     QString backupPath;
     QString backupMessage; // a text for the user, empty without a backup
@@ -38,6 +34,18 @@ struct JournalSaveResult {
 // writes (default QSaveFile).
 using JournalReaderFactory = std::function<std::unique_ptr<QIODevice>(const QString &path)>;
 using JournalWriterFactory = SaveFileFactory;
+
+enum class SaveMode {
+    Replace, // a new file renamed over the old; in place where the folder takes no new file
+    InPlace, // always over the file's own bytes, which keeps the file itself (and a lock on it)
+};
+
+// Writes bytes to the file at path: replaced all at once (SaveAtomically),
+// or over its own bytes with its rollback record (WriteInPlace) where the
+// mode asks for it or the folder takes no new file while the file may be
+// written. Either way a failure leaves the old bytes.
+FileOutcome SaveFile(const QString &path, const QByteArray &bytes, SaveMode mode = SaveMode::Replace,
+                     const SaveFileFactory &openFile = {});
 
 // No file: an empty journal and no error. A directory, a pipe or a device
 // in the file's place, or a file larger than JournalFileLimit, fails the

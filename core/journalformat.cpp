@@ -25,35 +25,29 @@ bool IsLineBreak(char16_t c)
     }
 }
 
-// Writes a value at out as the journal keeps it, encoded in the same pass;
-// out has room for value.size() bytes. Only "|" and a line feed (with a CR
-// before it) are changed: nothing else can split a field or a line, and
-// everything else a loaded value holds goes back as it came.
+// Writes a value at out as the journal keeps it; out has room for
+// value.size() bytes. Only "|" and a line feed (with a CR before it) are
+// changed: nothing else can split a field or a line, and everything else a
+// loaded value holds goes back as it came. Each of "|", CR and LF comes
+// only from its own character, so they are found among the bytes.
 // Returns the end.
 char *EncodeValue(QStringView value, char *out)
 {
-    static const std::array<unsigned char, 0x10000> bytes = [] {
-        std::array<unsigned char, 0x10000> t{};
-        for (size_t c = 0; c < t.size(); ++c)
-            t[c] = Cp1251Byte(char16_t(c));
-        t[u'|'] = Cp1251Byte(BrokenBar);
-        t[u'\n'] = ' ';
-        return t;
-    }();
-    const char16_t *c = value.utf16();
-    const char16_t *const end = c + value.size();
-    while (c != end) {
-        const char16_t u = *c++;
-        if (u == u'\r' && c != end && *c == u'\n') { // one break, one space
-            *out++ = ' ';
-            ++c;
-            continue;
+    char *const end = EncodeCp1251(value, out);
+    char *to = out;
+    for (const char *from = out; from != end; ++from) {
+        if (*from == '|') {
+            *to++ = char(Cp1251Byte(BrokenBar));
+        } else if (*from == '\n') {
+            *to++ = ' ';
+        } else if (*from == '\r' && from + 1 != end && from[1] == '\n') { // one break, one space
+            *to++ = ' ';
+            ++from;
+        } else {
+            *to++ = *from;
         }
-        *out++ = char(bytes[u]);
-        if (c != end && QChar::isHighSurrogate(u) && QChar::isLowSurrogate(*c)) // one "?"
-            ++c;
     }
-    return out;
+    return to;
 }
 
 bool HoldsOnlySeparators(QByteArrayView line)

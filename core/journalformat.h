@@ -7,12 +7,15 @@
 #include <QByteArray>
 #include <QString>
 
+#include "core/fileerror.h"
 #include "core/journal.h"
 
 // Relative on purpose: the file lives in the current working directory.
 inline const QString JournalFileName = QStringLiteral("vrelok.base");
 
-struct JournalLoadResult {
+// !ok: the file exists but could not be opened or read to its end. The
+// entries of the complete lines read before the error stay in the table.
+struct JournalLoadResult : FileOutcome {
     int entriesLoaded = 0;
     // Lines that did not go into the table whole: linesPastCapacity + linesTooManyFields.
     int linesNotTaken = 0;
@@ -21,10 +24,6 @@ struct JournalLoadResult {
     // slot at all when those 19 are empty.
     int linesTooManyFields = 0;
     int firstLineNotTaken = 0; // 1-based line number in the file, 0 when all were taken
-    // The file exists but could not be opened or read to its end. The entries
-    // of the complete lines read before the error stay in the table.
-    bool failed = false;
-    QString errorString; // the system's text, when failed
 };
 
 // What the grid makes of typed or pasted text: line breaks become a space

@@ -100,7 +100,7 @@ JournalLock::State JournalLock::blocked(const QString &path)
                                "журнал не записывали две программы сразу: дайте право записи в него "
                                "(или удалите его, если программа больше нигде не открыта) и запустите "
                                "программу снова.")
-                    .arg(QuotedFilePath(m_lockPath), PlainFileError(m_file.errorString()), QuotedFileName(path));
+                    .arg(QuotedFilePath(m_lockPath), PlainFileError(m_file.error()), QuotedFileName(path));
     return State::Blocked;
 }
 

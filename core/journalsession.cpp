@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/atomicsave.h"
+#include "core/journalfile.h"
 #include "core/fileerror.h"
 #include "core/formats.h"
 #include "core/journalformat.h"
@@ -54,7 +54,7 @@ void JournalSession::open()
     const JournalLoadResult r = m_file.load(m_table);
     if (!m_file.startNotice().isEmpty())
         Q_EMIT notice(m_file.startNotice());
-    if (r.failed) {
+    if (!r.ok) {
         Q_EMIT failure(r.errorString);
     } else if (const QString warning = JournalLoadWarning(r, m_file.path()); !warning.isEmpty()) {
         Q_EMIT notice(warning);
@@ -113,7 +113,7 @@ void JournalSession::follow()
     said << (m_file.readOnly() ? m_file.readOnlyReason()
                                : QStringLiteral("Теперь платежи сохраняются в него."));
     Q_EMIT notice(Lines(said));
-    if (r.failed)
+    if (!r.ok)
         Q_EMIT failure(r.errorString);
 }
 
@@ -148,7 +148,7 @@ SavedPayment JournalSession::save(const std::array<QString, fields::Count> &valu
     // The journal as read with this payment after it: a file to start on later.
     const auto copy = std::make_unique<JournalTable>(m_table);
     (*copy)[size_t(*slot)] = entry;
-    const SaveOutcome saved = SaveAtomically(other, SerializeJournal(*copy));
+    const FileOutcome saved = SaveFile(other, SerializeJournal(*copy));
     if (!saved.ok) {
         Q_EMIT failure(Lines(
             {QStringLiteral("Платёж не записан в файл %1:").arg(QuotedFileName(other)), saved.errorString}));
@@ -185,7 +185,7 @@ QString JournalSession::write()
 
 QString JournalSession::writeTo(const QString &other)
 {
-    const SaveOutcome saved = SaveAtomically(other, SerializeJournal(m_table));
+    const FileOutcome saved = SaveFile(other, SerializeJournal(m_table));
     return saved.ok ? QString() : NotWritten(other, saved.errorString, saved.unconfirmed);
 }
 

@@ -60,7 +60,7 @@ int main(int argc, char **argv)
     out << "readOnly=" << int(!file.lock()) << '\n' << "readOnlyReason=" << file.readOnlyReason() << '\n';
     const JournalLoadResult load = file.load(*table);
     out << "startNotice=" << file.startNotice() << '\n'
-        << "loadFailed=" << int(load.failed) << '\n'
+        << "loadFailed=" << int(!load.ok) << '\n'
         << "loadError=" << load.errorString << '\n'
         << "loaded=" << load.entriesLoaded << '\n';
 

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -125,6 +126,8 @@ protected:
         const qint64 n = m_left > 0 ? QSaveFile::writeData(data, qMin(len, m_left)) : 0;
         m_left -= n;
         if (n < len) {
+            // As a full disk leaves it.
+            errno = ENOSPC;
             setErrorString(QStringLiteral("No space left on device"));
             return -1;
         }
@@ -303,7 +306,7 @@ void TestJournalFile::parse()
     Fill(*t, JournalCapacity); // what an earlier load left must not show through
     const JournalLoadResult r = ParseJournal(file, *t);
 
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(r.entriesLoaded, int(expected.size()));
     QCOMPARE(EntriesOf(*t), expected);
     const auto freeSlots = std::count_if(t->begin(), t->end(), IsFree);
@@ -468,7 +471,7 @@ void TestJournalFile::fileRoundTrip()
 
     Fill(*t, 5);
     JournalLoadResult r = LoadJournal(path, *t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(EntryCount(*t), 0);
 
     const QByteArray old = Cp1251(QStringLiteral("01.01.2024|Один||||||||||||||||1,00|\r\n"
@@ -476,7 +479,7 @@ void TestJournalFile::fileRoundTrip()
     QVERIFY(WriteAll(path, old));
     JournalFile file(path);
     r = file.load(*t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(r.entriesLoaded, 2);
     QVERIFY(!file.backupPending());
 
@@ -496,7 +499,7 @@ void TestJournalFile::fileRoundTrip()
     QVERIFY(!QFile::exists(path));
     Fill(*t, 2);
     r = file.load(*t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(EntryCount(*t), 0);
 }
 
@@ -511,7 +514,7 @@ void TestJournalFile::pathIsDirectory()
     auto t = NewTable();
     JournalFile file(path);
     const JournalLoadResult r = file.load(*t);
-    QVERIFY(r.failed);
+    QVERIFY(!r.ok);
     QVERIFY(!r.errorString.isEmpty());
     QCOMPARE(EntryCount(*t), 0);
 
@@ -537,7 +540,7 @@ void TestJournalFile::writeFailsHalfWay()
 
     auto t = NewTable();
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     Fill(*t, JournalCapacity);
     const QStringList before = EntriesOf(*t);
     const QByteArray full = SerializeJournal(*t);
@@ -570,7 +573,7 @@ void TestJournalFile::readFailsHalfWay()
     JournalFile file(path);
     file.setReaderFactory([&](const QString &) { return std::make_unique<FailingReader>(old, 9); });
     const JournalLoadResult r = file.load(*t);
-    QVERIFY(r.failed);
+    QVERIFY(!r.ok);
     QCOMPARE(r.errorString, QStringLiteral("Input/output error"));
     // The complete line before the error is kept; the cut one is not.
     QCOMPARE(EntriesOf(*t), QStringList{Full({u"d1"_s, u"a"_s})});
@@ -625,7 +628,7 @@ void TestJournalFile::backupKeepsOriginal()
     auto t = NewTable();
     JournalFile file(path);
     const JournalLoadResult r = file.load(*t);
-    QVERIFY(!r.failed);
+    QVERIFY(r.ok);
     QCOMPARE(r.linesPastCapacity, 1);
     QVERIFY(JournalLoadWarning(r).contains(QStringLiteral("1001")));
     QVERIFY(file.backupPending());
@@ -812,7 +815,7 @@ void TestJournalFile::fileTooLargeIsKept()
     file.setReaderFactory([&bytesRead](const QString &p) { return std::make_unique<CountingReader>(p, &bytesRead); });
     const JournalLoadResult r = file.load(*t);
     QCOMPARE(bytesRead, 0);
-    QVERIFY(r.failed);
+    QVERIFY(!r.ok);
     QVERIFY2(r.errorString.contains(QStringLiteral("слишком велик")), qPrintable(r.errorString));
     QVERIFY2(r.errorString.contains(QStringLiteral("100 МБ")), qPrintable(r.errorString));
     QCOMPARE(EntryCount(*t), 0);
@@ -859,7 +862,7 @@ void TestJournalFile::fileGoneBeforeTheSave()
     QVERIFY(WriteAll(path, file));
     auto t = NewTable();
     JournalFile journal(path);
-    QVERIFY(!journal.load(*t).failed);
+    QVERIFY(journal.load(*t).ok);
     (*t)[0].s[1] = QStringLiteral("changed during the run");
     const QStringList before = EntriesOf(*t);
 
@@ -1017,7 +1020,7 @@ void TestJournalFile::fullDisk()
     QVERIFY(WriteAll(path, old));
     auto t = NewTable();
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     QCOMPARE(file.backupPending(), backupDue);
     Fill(*t, entries);
     const QByteArray full = SerializeJournal(*t);
@@ -1058,7 +1061,7 @@ void TestJournalFile::unwrittenUntilAWholeWrite()
     const QByteArray old = SerializeJournal(*t);
     QVERIFY(WriteAll(path, old));
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     QVERIFY(!file.unwritten(*t));
 
     // A failed save, then a delete that brings the table back to what was
@@ -1085,7 +1088,7 @@ void TestJournalFile::lastDeleteChecked()
     const QByteArray old = SerializeJournal(*t);
     QVERIFY(WriteAll(path, old));
     JournalFile file(path);
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
 
     // The disk turns read-only: the file cannot go, and the delete is not done.
     QVERIFY(disk.remount(QStringLiteral("ro")));
@@ -1132,7 +1135,7 @@ void TestJournalFile::usersFilesStay()
     auto t = NewTable();
     JournalFile file(path);
     QVERIFY(file.lock());
-    QVERIFY(!file.load(*t).failed);
+    QVERIFY(file.load(*t).ok);
     (*t)[1].s[0] = u"02.01.2024"_s;
     QVERIFY(file.save(*t).ok);
     QCOMPARE(Listing(dir.path()), Sorted({JournalFileName, JournalFileName + u".lock"_s, name}));
@@ -1241,7 +1244,7 @@ void TestJournalFile::oneWriter()
         JournalFile second(path);
         QVERIFY(!second.lock());
         QVERIFY(second.readOnly());
-        QVERIFY(!second.load(*t).failed);
+        QVERIFY(second.load(*t).ok);
         QCOMPARE(EntryCount(*t), 1);
         (*t)[1].s[0] = QStringLiteral("02.01.2024");
         const JournalSaveResult s = second.save(*t);
@@ -1257,7 +1260,7 @@ void TestJournalFile::oneWriter()
     {
         JournalFile third(path);
         QVERIFY(third.lock());
-        QVERIFY(!third.load(*t).failed);
+        QVERIFY(third.load(*t).ok);
         (*t)[1].s[0] = QStringLiteral("02.01.2024");
         QVERIFY(third.save(*t).ok);
         QCOMPARE(ReadAll(path), first + "02.01.2024||||||||||||||||||\r\n");

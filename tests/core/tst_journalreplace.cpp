@@ -1,7 +1,8 @@
 // The journal's lock and save as the program makes them, on every system
 // the program is built for: the bytes are the same everywhere, a replace
-// that the system refuses leaves the old file, and a lock left by a program
-// that had this program's process id does not keep the journal.
+// that the system refuses leaves the old file, a folder that takes no new
+// files has its journal locked and written in place, and a lock left by a
+// program that had this program's process id does not keep the journal.
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTest>
 
 #include "core/journalfile.h"
+#include "tests/core/closedfolder.h"
 #include "tests/support/files.h"
 
 namespace {
@@ -29,6 +31,8 @@ class TestJournalReplace : public QObject {
 private Q_SLOTS:
     void sameBytesEverywhere();
     void refusedReplaceKeepsTheOldFile();
+    void folderTakesNoNewFiles_data();
+    void folderTakesNoNewFiles();
     void lockFileLeftBehind();
 };
 
@@ -45,7 +49,7 @@ void TestJournalReplace::sameBytesEverywhere()
     QVERIFY(file.lock());
     auto table = std::make_unique<JournalTable>();
     const JournalLoadResult loaded = file.load(*table);
-    QVERIFY2(!loaded.failed && loaded.linesNotTaken == 0, qPrintable(loaded.errorString));
+    QVERIFY2(loaded.ok && loaded.linesNotTaken == 0, qPrintable(loaded.errorString));
     QCOMPARE(EntryCount(*table), 3);
     QCOMPARE((*table)[1].s[10], QStringLiteral("Транспортный налог «ёлка» — Ё"));
 
@@ -79,7 +83,7 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
     JournalFile file(path);
     QVERIFY(file.lock());
     auto table = std::make_unique<JournalTable>();
-    QVERIFY(!file.load(*table).failed);
+    QVERIFY(file.load(*table).ok);
     (*table)[1] = (*table)[2];
     (*table)[2].s[0] = FreeMarker;
 
@@ -90,7 +94,10 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
         QVERIFY(reader.open(QIODevice::ReadOnly));
         const JournalSaveResult saved = file.save(*table);
         QVERIFY(!saved.ok);
-        QVERIFY(!saved.errorString.isEmpty());
+        // The system's own reason, in plain words: refused, or the file in use.
+        QVERIFY2(saved.errorString.startsWith(QStringLiteral("Нет прав на запись"))
+                     || saved.errorString.startsWith(QStringLiteral("Файл занят другой программой")),
+                 qPrintable(saved.errorString));
         QCOMPARE(ReadAll(path), before);
         QVERIFY(file.unwritten(*table));
         QCOMPARE(Listing(dir.path()), QStringList({JournalFileName, JournalFileName + QStringLiteral(".lock")}));
@@ -101,6 +108,49 @@ void TestJournalReplace::refusedReplaceKeepsTheOldFile()
     QVERIFY2(saved.ok, qPrintable(saved.errorString));
     QCOMPARE(ReadAll(path), Fixture(QStringLiteral("two.base")));
     QVERIFY(!file.unwritten(*table));
+}
+
+void TestJournalReplace::folderTakesNoNewFiles_data()
+{
+    QTest::addColumn<bool>("lockFileBefore");
+    QTest::newRow("no lock file: the journal itself locked") << false;
+    QTest::newRow("a lock file made before the folder closed") << true;
+}
+
+void TestJournalReplace::folderTakesNoNewFiles()
+{
+    QFETCH(bool, lockFileBefore);
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    const QString folder = top.filePath(QStringLiteral("closed"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = QDir(folder).filePath(JournalFileName);
+    QVERIFY(WriteAll(path, Fixture(QStringLiteral("three.base"))));
+    QStringList names{JournalFileName};
+    if (lockFileBefore) {
+        QVERIFY(WriteAll(path + QStringLiteral(".lock"), {}));
+        names << JournalFileName + QStringLiteral(".lock");
+    }
+    const ClosedFolder closed(folder);
+    if (!closed.isClosed())
+        QSKIP(qPrintable(closed.whyNot()));
+
+    JournalFile first(path);
+    QVERIFY2(first.lock(), qPrintable(first.readOnlyReason()));
+    // A second program on the same journal is kept out, lock file or not.
+    JournalFile second(path);
+    QVERIFY(!second.lock());
+    QCOMPARE(second.readOnlyReason(), JournalBusyText(path));
+
+    auto table = std::make_unique<JournalTable>();
+    QVERIFY(first.load(*table).ok);
+    (*table)[1] = (*table)[2];
+    (*table)[2].s[0] = FreeMarker;
+    const JournalSaveResult saved = first.save(*table);
+    QVERIFY2(saved.ok, qPrintable(saved.errorString));
+    QCOMPARE(ReadAll(path), Fixture(QStringLiteral("two.base")));
+    QCOMPARE(Listing(folder), names);
+    QVERIFY(!second.save(*table).ok);
 }
 
 // A lock file is never removed: one left by an earlier program, whatever

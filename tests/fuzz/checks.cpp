@@ -98,7 +98,7 @@ QString CheckJournal(QByteArrayView input)
     static const auto second = std::make_unique<JournalTable>();
     const JournalLoadResult r = ParseJournal(bytes, *first);
     const int count = EntryCount(*first);
-    if (r.failed || r.entriesLoaded != count)
+    if (!r.ok || r.entriesLoaded != count)
         return QStringLiteral("load says %1 entries, the table holds %2").arg(r.entriesLoaded).arg(count);
     if (r.linesNotTaken != r.linesPastCapacity + r.linesTooManyFields
         || (r.linesNotTaken > 0) != (r.firstLineNotTaken > 0)
