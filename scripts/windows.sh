@@ -147,6 +147,9 @@ echo "== The core and render tests under Wine"
 echo "== pd4sb-render.exe against the Linux build"
 "$root/scripts/windows/render-check.sh" "$build/check/render" "$root/build/cli/pd4sb-render" \
   "$build/cli/pd4sb-render.exe" "$root/README.md"
+echo "== pd4sb-render.exe's text in a console and through a pipe"
+"$root/scripts/windows/console-check.sh" "$build/check/console" "$root/build/cli/pd4sb-render" \
+  "$build/cli/pd4sb-render.exe"
 echo "== pd4sb.exe with real keys on Xvfb"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
