@@ -122,6 +122,9 @@ for exe in "${exes[@]}"; do
   fi
 done
 
+version=$(sed -n 's/^project(pd4sb VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+"$root/scripts/windows/resources-check.sh" "$version" "${exes[@]}"
+
 # Linux's own build draws and saves what the Windows one must match.
 if [[ ! -f "$root/build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -155,7 +158,6 @@ bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gu
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
 
 # The zip: the two programs, a Russian note, the licences of what is linked in.
-version=$(sed -n 's/^project(pd4sb VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
 name="pd4sb-$version-win64"
 stage="$build/zip/$name"
 rm -rf "$build/zip" && mkdir -p "$stage/licenses/Qt" "$stage/licenses/libqrencode"
