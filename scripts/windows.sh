@@ -133,7 +133,8 @@ cmake --build "$root/build" -j"$jobs" --target pd4sb pd4sb-render
 
 # A Wine prefix of our own. Arial and Times New Roman are the Liberation fonts
 # there, as fontconfig makes them on Linux, so that text measures the same.
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries for the Linux desktop from what is installed there.
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's server outlives its programs for a while: it goes with the script.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/.ready" ]]; then
@@ -144,6 +145,11 @@ if [[ ! -f "$WINEPREFIX/.ready" ]]; then
   wineserver -w
   touch "$WINEPREFIX/.ready"
 fi
+# Wine links the user's Documents, Desktop and the like to the Linux home:
+# folders of the prefix's own instead, so that the tests leave nothing there.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [[ -L "$link" ]]; then rm "$link" && mkdir "$link"; fi
+done
 
 echo "== The core and render tests under Wine"
 (cd "$build" && ctest -R '^tst_' --output-on-failure)
@@ -157,18 +163,9 @@ echo "== pd4sb.exe with real keys on Xvfb"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
 
-# The zip: the two programs, a Russian note, the licences of what is linked in.
+echo "== The zip and the installer"
+"$root/scripts/windows/pack.sh" "$root" "$build" "$version" "$qt_prefix" "$qr_prefix" "$qt_source" "$qr_source"
 name="pd4sb-$version-win64"
-stage="$build/zip/$name"
-rm -rf "$build/zip" && mkdir -p "$stage/licenses/Qt" "$stage/licenses/libqrencode"
-cp "${exes[@]}" "$stage/"
-${triple}-strip "$stage"/*.exe
-# Windows' Notepad of old wants CR LF, and a byte order mark to take the text as UTF-8.
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$root/scripts/windows/ПРОЧТИ.txt"; } >"$stage/ПРОЧТИ.txt"
-cp "$qt_source"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/Qt/"
-cp "$qt_source/debian/copyright" "$stage/licenses/Qt/copyright"
-cp "$qr_source/COPYING" "$stage/licenses/libqrencode/COPYING"
-mkdir -p "$root/dist"
-rm -f "$root/dist/$name.zip"
-(cd "$build/zip" && zip -qr -X "$root/dist/$name.zip" "$name")
-echo "Written: dist/$name.zip"
+echo "== The installer under Wine"
+bash "$root/tests/xvfb.sh" "$root/scripts/windows/installer-check.sh" "$build/check/installer" \
+  "$root/dist/$name-setup.exe"
