@@ -163,9 +163,11 @@ echo "== pd4sb.exe with real keys on Xvfb"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
 
-echo "== The zip and the installer"
+echo "== The zip, the relink kit and the installer"
 "$root/scripts/windows/pack.sh" "$root" "$build" "$version" "$qt_prefix" "$qr_prefix" "$qt_source" "$qr_source"
 name="pd4sb-$version-win64"
+"$root/scripts/windows/relink-check.sh" "$build/check/relink" "$root/dist/$name-relink.zip" \
+  "$qt_prefix" "$qr_prefix" "$build"
 echo "== The installer under Wine"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/installer-check.sh" "$build/check/installer" \
   "$root/dist/$name-setup.exe"
