@@ -139,11 +139,13 @@ export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=
 trap 'wineserver -k 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/.ready" ]]; then
   wineboot -i >/dev/null 2>&1
-  for font in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%=*}" /t REG_SZ /d "${font#*=}" /f >/dev/null
-  done
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null
   wineserver -w
   touch "$WINEPREFIX/.ready"
+fi
+if [[ ! -f "$WINEPREFIX/.fonts-in-four-styles" ]]; then
+  "$root/scripts/windows/wine-fonts.sh"
+  touch "$WINEPREFIX/.fonts-in-four-styles"
 fi
 # Wine links the user's Documents, Desktop and the like to the Linux home:
 # folders of the prefix's own instead, so that the tests leave nothing there.
