@@ -5,7 +5,7 @@
 # the journal in Документы\ПД-4сб must outlive both. Runs under tests/xvfb.sh.
 #   installer-check.sh WORKDIR SETUP.EXE
 set -euo pipefail
-work=$1 setup=$2
+work=$(realpath -m "$1") setup=$2
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 fail() { echo "installer: $*" >&2; exit 1; }
