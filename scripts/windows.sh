@@ -74,7 +74,7 @@ build_qt() {
   fi
   # Debian's host tools (moc, rcc, uic) serve the cross build.
   cmake -S "$src" -B "$cache/build-qt" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}"
   nice -n 15 cmake --build "$cache/build-qt" -j"$jobs"
   cmake --install "$cache/build-qt"
