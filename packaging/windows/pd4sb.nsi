@@ -20,6 +20,7 @@ SetCompressor /SOLID lzma
 !define JOURNAL_DIR "$DOCUMENTS\ПД-4сб"
 
 Name "${PRODUCT}"
+BrandingText "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\ПД-4сб"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
