@@ -164,6 +164,9 @@ echo "== pd4sb-render.exe's text in a console and through a pipe"
 echo "== pd4sb.exe with real keys on Xvfb"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
+echo "== pd4sb.exe prints through Windows' print path to CUPS"
+bash "$root/tests/xvfb.sh" "$root/scripts/windows/print-check.sh" "$build/check/print" \
+  "$root/build/cli/pd4sb-render" "$build/ui/pd4sb.exe"
 
 echo "== The zip, the relink kit and the installer"
 "$root/scripts/windows/pack.sh" "$root" "$build" "$version" "$qt_prefix" "$qr_prefix" "$qt_source" "$qr_source"
