@@ -11,10 +11,12 @@
 #include <QStringDecoder>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "cli/pages.h"
+#include "cli/terminal.h"
 #include "core/amount.h"
 #include "core/atomicsave.h"
 #include "core/checks.h"
@@ -38,10 +40,14 @@ struct Failure {
     QString message;
 };
 
-void PrintError(const QString &message)
+bool Print(std::FILE *to, const QByteArray &utf8)
 {
-    std::fprintf(stderr, "pd4sb-render: %s\n", qUtf8Printable(message));
+    return WriteText(to, std::string_view(utf8.constData(), size_t(utf8.size())));
 }
+
+bool Print(std::FILE *to, const QString &text) { return Print(to, text.toUtf8()); }
+
+void PrintError(const QString &message) { Print(stderr, QStringLiteral("pd4sb-render: %1\n").arg(message)); }
 
 // Without a display there is nothing else to draw with; a platform asked for
 // in the environment or on the command line wins.
@@ -209,14 +215,14 @@ constexpr int ProblemsFound = 3;
 bool ReportProblems(const Page &page, bool named, std::FILE *to)
 {
     const QList<DetailProblem> problems = CheckPayment(page.input.values, DatePattern(), page.input.qr);
+    QString lines;
     for (const DetailProblem &p : problems) {
         if (named)
-            std::fprintf(to, "%s\t%s\t", qUtf8Printable(page.name),
-                         qUtf8Printable(page.input.values[fields::Payer]));
-        std::fprintf(to, "%d\t%s\t%s\n", p.row, qUtf8Printable(fields::Text(fields::Labels[size_t(p.row)])),
-                     qUtf8Printable(p.reason));
+            lines += page.name + u'\t' + page.input.values[fields::Payer] + u'\t';
+        lines += QString::number(p.row) + u'\t' + fields::Text(fields::Labels[size_t(p.row)]) + u'\t' +
+                 p.reason + u'\n';
     }
-    std::fflush(to);
+    Print(to, lines);
     return !problems.isEmpty();
 }
 
@@ -326,12 +332,18 @@ RunOptions ReadOptions(QGuiApplication &app)
     const Options o;
     QCommandLineParser parser;
     parser.setApplicationDescription(Description());
-    parser.addHelpOption();
+    const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions(
         {o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check, o.qr, o.qrText, o.enp});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
+    // Help and mistakes are written here rather than by Qt, which writes in
+    // the system's 8-bit code page, or into a message box with no console.
+    if (!parser.parse(QCoreApplication::arguments()))
+        throw Failure{parser.errorText()};
+    if (parser.isSet(help))
+        std::exit(Print(stdout, parser.helpText()) ? 0 : 1);
     parser.process(app);
     const auto valueOf = [&parser](const QCommandLineOption &option) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
@@ -413,10 +425,7 @@ int WriteOutput(const RunOptions &run, const QList<Page> &pages)
     if (run.qrText) {
         if (pages.size() != 1)
             throw Failure{QStringLiteral("--qr-text prints the code of one payment")};
-        const QByteArray payload = QrText(pages.first().input.values);
-        std::fwrite(payload.constData(), 1, size_t(payload.size()), stdout);
-        std::fputc('\n', stdout);
-        return std::fflush(stdout) == 0 ? 0 : 1;
+        return Print(stdout, QrText(pages.first().input.values) + '\n') ? 0 : 1;
     }
 
     // The check never changes what is drawn: a page with problems is drawn as
@@ -450,9 +459,10 @@ int WriteOutput(const RunOptions &run, const QList<Page> &pages)
 // The values file a script starts a single tax payment from.
 int PrintEnpDetails()
 {
+    QString lines;
     for (const QString &v : EnpDetails(QDate::currentDate()))
-        std::fprintf(stdout, "%s\n", qUtf8Printable(v));
-    return std::fflush(stdout) == 0 ? 0 : 1;
+        lines += v + u'\n';
+    return Print(stdout, lines) ? 0 : 1;
 }
 
 int Run(QGuiApplication &app)

@@ -34,7 +34,8 @@ fi
 # and libqrencode unpacked by dpkg-source, Ninja; its tests under Wine on Xvfb.
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools ninja-build dpkg-dev
-    xz-utils bzip2 zip unzip ccache wine wine64 poppler-utils xvfb xauth xdotool x11-xkb-utils imagemagick zbar-tools locales)
+    xz-utils bzip2 zip unzip ccache wine wine64 poppler-utils xvfb xauth xdotool x11-xkb-utils imagemagick zbar-tools locales
+    librsvg2-bin icoutils nsis python3-fonttools fontconfig fonts-liberation2 cups cups-client printer-driver-cups-pdf)
 fi
 
 sudo=""

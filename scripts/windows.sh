@@ -74,7 +74,7 @@ build_qt() {
   fi
   # Debian's host tools (moc, rcc, uic) serve the cross build.
   cmake -S "$src" -B "$cache/build-qt" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/cmake" \
     -DCMAKE_INSTALL_PREFIX="$qt_prefix" "${qt_options[@]}"
   nice -n 15 cmake --build "$cache/build-qt" -j"$jobs"
   cmake --install "$cache/build-qt"
@@ -122,6 +122,9 @@ for exe in "${exes[@]}"; do
   fi
 done
 
+version=$(sed -n 's/^project(pd4sb VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+"$root/scripts/windows/resources-check.sh" "$version" "${exes[@]}"
+
 # Linux's own build draws and saves what the Windows one must match.
 if [[ ! -f "$root/build/CMakeCache.txt" ]]; then
   cmake -S "$root" -B "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -130,40 +133,46 @@ cmake --build "$root/build" -j"$jobs" --target pd4sb pd4sb-render
 
 # A Wine prefix of our own. Arial and Times New Roman are the Liberation fonts
 # there, as fontconfig makes them on Linux, so that text measures the same.
-export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No menu entries for the Linux desktop from what is installed there.
+export WINEPREFIX="$build/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 # Wine's server outlives its programs for a while: it goes with the script.
 trap 'wineserver -k 2>/dev/null || true' EXIT
 if [[ ! -f "$WINEPREFIX/.ready" ]]; then
   wineboot -i >/dev/null 2>&1
-  for font in "Arial=Liberation Sans" "Times New Roman=Liberation Serif" "Courier New=Liberation Mono"; do
-    wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "${font%%=*}" /t REG_SZ /d "${font#*=}" /f >/dev/null
-  done
+  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Courier New" /t REG_SZ /d "Liberation Mono" /f >/dev/null
   wineserver -w
   touch "$WINEPREFIX/.ready"
 fi
+if [[ ! -f "$WINEPREFIX/.fonts-in-four-styles" ]]; then
+  "$root/scripts/windows/wine-fonts.sh"
+  touch "$WINEPREFIX/.fonts-in-four-styles"
+fi
+# Wine links the user's Documents, Desktop and the like to the Linux home:
+# folders of the prefix's own instead, so that the tests leave nothing there.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [[ -L "$link" ]]; then rm "$link" && mkdir "$link"; fi
+done
 
 echo "== The core and render tests under Wine"
 (cd "$build" && ctest -R '^tst_' --output-on-failure)
 echo "== pd4sb-render.exe against the Linux build"
 "$root/scripts/windows/render-check.sh" "$build/check/render" "$root/build/cli/pd4sb-render" \
   "$build/cli/pd4sb-render.exe" "$root/README.md"
+echo "== pd4sb-render.exe's text in a console and through a pipe"
+"$root/scripts/windows/console-check.sh" "$build/check/console" "$root/build/cli/pd4sb-render" \
+  "$build/cli/pd4sb-render.exe"
 echo "== pd4sb.exe with real keys on Xvfb"
 bash "$root/tests/xvfb.sh" "$root/scripts/windows/gui-check.sh" "$build/check/gui" \
   "$root/build/ui/pd4sb" "$build/ui/pd4sb.exe" "$build/check/pd4sb-wine.png"
+echo "== pd4sb.exe prints through Windows' print path to CUPS"
+bash "$root/tests/xvfb.sh" "$root/scripts/windows/print-check.sh" "$build/check/print" \
+  "$root/build/cli/pd4sb-render" "$build/ui/pd4sb.exe"
 
-# The zip: the two programs, a Russian note, the licences of what is linked in.
-version=$(sed -n 's/^project(pd4sb VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
+echo "== The zip, the relink kit and the installer"
+"$root/scripts/windows/pack.sh" "$root" "$build" "$version" "$qt_prefix" "$qr_prefix" "$qt_source" "$qr_source"
 name="pd4sb-$version-win64"
-stage="$build/zip/$name"
-rm -rf "$build/zip" && mkdir -p "$stage/licenses/Qt" "$stage/licenses/libqrencode"
-cp "${exes[@]}" "$stage/"
-${triple}-strip "$stage"/*.exe
-# Windows' Notepad of old wants CR LF, and a byte order mark to take the text as UTF-8.
-{ printf '\xef\xbb\xbf'; sed 's/$/\r/' "$root/scripts/windows/ПРОЧТИ.txt"; } >"$stage/ПРОЧТИ.txt"
-cp "$qt_source"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/Qt/"
-cp "$qt_source/debian/copyright" "$stage/licenses/Qt/copyright"
-cp "$qr_source/COPYING" "$stage/licenses/libqrencode/COPYING"
-mkdir -p "$root/dist"
-rm -f "$root/dist/$name.zip"
-(cd "$build/zip" && zip -qr -X "$root/dist/$name.zip" "$name")
-echo "Written: dist/$name.zip"
+"$root/scripts/windows/relink-check.sh" "$build/check/relink" "$root/dist/$name-relink.zip" \
+  "$qt_prefix" "$qr_prefix" "$build"
+echo "== The installer under Wine"
+bash "$root/tests/xvfb.sh" "$root/scripts/windows/installer-check.sh" "$build/check/installer" \
+  "$root/dist/$name-setup.exe"

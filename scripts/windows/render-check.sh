@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Draws the README's sample payment and a three-entry Windows-1251 journal
 # into PDFs with both builds of pd4sb-render; the Windows pages must show
-# every value and match the Linux pages in count and frame position (within
-# 1 px at 300 dpi), and the journal's QR codes must read back the same.
+# every value and match the Linux pages in count, frame position (within
+# 1 px at 300 dpi) and the fonts embedded (families and styles), and the
+# journal's QR codes must read back the same.
 #   render-check.sh WORKDIR LINUX_RENDER WINDOWS_RENDER README
 set -euo pipefail
 work=$1 linux=$2 windows=$3 readme=$4
@@ -38,6 +39,13 @@ near() { # two "w h x y" lines within 1 px
     ((${a[i]#+} - ${b[i]#+} <= 1 && ${b[i]#+} - ${a[i]#+} <= 1)) || return 1
   done
 }
+# The fonts embedded, a "family style" line each; the Linux build's
+# Liberation Sans and Serif stand for Arial and Times New Roman, as
+# fontconfig makes them.
+fonts() {
+  pdffonts "$1" | tail -n +3 | awk '{print $1}' | sed -E 's/^[A-Z]{6}\+//; s/-//g;
+    s/^(LiberationSans|Arial)/Arial /; s/^(LiberationSerif|TimesNewRoman)/Times /; s/ (Regular)?$/ Regular/' | sort -u
+}
 # Every word of every value is on the page (the amount shows as roubles and kopecks).
 shows() { # pdf, value...
   local text
@@ -57,6 +65,11 @@ for kind in sample journal; do
     fl=$(frame "$l" "$p") fw=$(frame "$w" "$p")
     near "$fl" "$fw" || { echo "$kind, page $p: drawn at $fw, Linux at $fl (w h x y)" >&2; exit 1; }
   done
+  if [[ "$(fonts "$l")" != "$(fonts "$w")" ]]; then
+    echo "$kind: the fonts differ from Linux's:" >&2
+    diff <(fonts "$l") <(fonts "$w") >&2 || true
+    exit 1
+  fi
 done
 # The payment's QR code reads back (zbar) as the Linux build's does, on every page.
 for ((p = 1; p <= $(pages linux-journal.pdf); p++)); do
@@ -69,4 +82,4 @@ for ((p = 1; p <= $(pages linux-journal.pdf); p++)); do
 done
 shows windows-sample.pdf "${values[@]}"
 shows windows-journal.pdf "${payers[@]}" "${amounts[@]}" "${values[0]}" "${values[12]}"
-echo "pd4sb-render.exe: pages, frames, values and QR codes as the Linux build draws them"
+echo "pd4sb-render.exe: pages, frames, fonts ($(fonts linux-journal.pdf | paste -sd, | sed 's/,/, /g')), values and QR codes as the Linux build draws them"

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Installs the program with its installer, silently, into the Wine prefix in
+# WINEPREFIX; checks the shortcuts, saves a payment from pd4sb.exe started as
+# the Start menu's shortcut starts it, installs again over it and uninstalls:
+# the journal in Документы\ПД-4сб must outlive both. Runs under tests/xvfb.sh.
+#   installer-check.sh WORKDIR SETUP.EXE
+set -euo pipefail
+work=$(realpath -m "$1") setup=$2
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
+fail() { echo "installer: $*" >&2; exit 1; }
+
+# As on a Russian Windows, whose code page the shortcuts' paths are in.
+export LC_ALL=C.UTF-8
+mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
+ru=(env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8)
+# No menu entries for the Linux desktop from the shortcuts.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+
+profile=$(wine cmd /c 'echo %USERPROFILE%' | tr -d '\r')
+programs_win="$profile\\AppData\\Local\\Programs\\ПД-4сб"
+journal_win="$profile\\Documents\\ПД-4сб"
+programs=$(winepath -u "$programs_win" | sed 's:/$::')
+journal_dir=$(winepath -u "$journal_win" | sed 's:/$::')
+menu=$(winepath -u "$profile\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs")
+desktop=$(winepath -u "$profile\\Desktop")
+shortcut="ПД-4сб (налог).lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\pd4sb'
+[[ ! -L "${journal_dir%/*}" ]] || fail "Documents is a link out of the prefix"
+rm -rf "$journal_dir"
+
+"${ru[@]}" wine "$setup" /S /DESKTOP || fail "the silent install failed"
+wineserver -w
+for f in pd4sb.exe pd4sb-render.exe uninstall.exe ПРОЧТИ.txt copyright.txt; do
+  [[ -f "$programs/$f" ]] || fail "$programs_win\\$f was not installed"
+done
+[[ -d "$journal_dir" ]] || fail "$journal_win was not made"
+wine reg query "$uninstall_key" /v QuietUninstallString | grep -q 'uninstall.exe" /S' ||
+  fail "no uninstaller registered under $uninstall_key"
+for lnk in "$menu/$shortcut" "$desktop/$shortcut"; do
+  [[ -f "$lnk" ]] || fail "no shortcut $lnk"
+  mapfile -t read_back < <(python3 "$here/lnk.py" "$lnk")
+  [[ "${read_back[0]}" == "$programs_win\\pd4sb.exe" ]] || fail "$lnk starts \"${read_back[0]}\""
+  [[ "${read_back[1]}" == "$journal_win" ]] || fail "$lnk starts in \"${read_back[1]}\""
+done
+
+# The program as the shortcut starts it: in the journal's folder. One value
+# typed and saved with the save button (where scripts/windows/gui-check.sh
+# clicks it), then the exit button.
+save_x=$((65 + 35 / 2)) exit_x=$((503 + 36 / 2)) panel_from_bottom=16
+xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
+keeper=$!
+trap 'kill "$keeper" 2>/dev/null || true' EXIT
+setxkbmap ru
+(cd "$journal_dir" && exec "${ru[@]}" wine "$programs_win\\pd4sb.exe") >"$work/pd4sb.log" 2>&1 &
+pid=$!
+window=$(timeout 120 xdotool search --sync --onlyvisible --name "^Quillo: " | head -1) ||
+  { cat "$work/pd4sb.log" >&2; fail "the installed pd4sb.exe showed no window"; }
+xdotool windowfocus --sync "$window"
+# The window opens with the first row, the recipient's, taking the keys.
+recipient="УФК по г. Москве (ИФНС № 27)"
+xdotool type --delay 30 "$recipient"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+y=$((HEIGHT - panel_from_bottom))
+xdotool mousemove --window "$window" "$save_x" "$y" click 1
+for _ in $(seq 600); do
+  [[ -s "$journal_dir/vrelok.base" ]] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+[[ -s "$journal_dir/vrelok.base" ]] || fail "the save wrote no $journal_win\\vrelok.base"
+xdotool mousemove --window "$window" "$exit_x" "$y" click 1
+timeout 60 tail --pid="$pid" -f /dev/null || fail "the exit button did not close pd4sb.exe"
+wait "$pid" || { cat "$work/pd4sb.log" >&2; fail "pd4sb.exe failed"; }
+iconv -f WINDOWS-1251 -t UTF-8 "$journal_dir/vrelok.base" | grep -qF "|$recipient|" ||
+  fail "the journal lacks the recipient typed"
+cp "$journal_dir/vrelok.base" "$work/journal.saved"
+
+# Installed again over itself, as a newer version would be: the journal stays.
+"${ru[@]}" wine "$setup" /S || fail "the install over the installed one failed"
+wineserver -w
+cmp -s "$work/journal.saved" "$journal_dir/vrelok.base" || fail "installing again changed the journal"
+
+"${ru[@]}" wine "$programs_win\\uninstall.exe" /S || fail "the silent uninstall failed"
+wineserver -w
+# The uninstaller runs from a copy of itself, which may still be going.
+for _ in $(seq 300); do
+  [[ -e "$programs" ]] || break
+  sleep 0.1
+done
+[[ ! -e "$programs" ]] || fail "$programs_win is still there after the uninstall: $(ls "$programs")"
+[[ ! -e "$menu/$shortcut" && ! -e "$desktop/$shortcut" ]] || fail "a shortcut is still there after the uninstall"
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "$uninstall_key is still there"; fi
+cmp -s "$work/journal.saved" "$journal_dir/vrelok.base" || fail "the uninstall did not leave the journal as it was"
+echo "setup: installed per user with its shortcuts starting in $journal_win; the journal saved there outlived a reinstall and the uninstall"
