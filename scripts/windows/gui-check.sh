@@ -28,6 +28,25 @@ rows=("УФК по г. Москве (ИФНС № 27)" 772701001 7727094830 "И�
   "Налог на имущество физических лиц" 18210601020031000110 "Иванов Иван Иванович"
   "г. Москва, ул. Профсоюзная, д. 12, кв. 34" 772812345609 1234567)
 
+# Polls a condition (a shell test) for up to a minute; the machine may be busy.
+until_true() { # message, condition
+  for _ in $(seq 300); do
+    eval "$2" && return 0
+    sleep 0.2
+  done
+  echo "$1" >&2
+  return 1
+}
+# The journal's entries as written so far.
+entries() { # folder
+  if [[ -f "$1/vrelok.base" ]]; then wc -l <"$1/vrelok.base"; else echo 0; fi
+}
+# The bottom panel's pixels, which change with the view's buttons.
+panel_pixels() { # window
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  import -window "$1" -crop "${WIDTH}x32+0+$((HEIGHT - 32))" rgb:- 2>/dev/null | md5sum
+}
+
 run() { # name, command...
   local name=$1 dir="$work/$1"
   shift
@@ -41,8 +60,8 @@ run() { # name, command...
     sleep 1
   done
   [[ -n "$window" ]] || { echo "$name: no window captioned \"$caption\"" >&2; kill "$pid"; return 1; }
-  sleep 2
   xdotool windowfocus --sync "$window"
+  until_true "$name: the window never took the keys" '[[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]'
   # Down after every row but the last: the next one is the status list's.
   local n=0
   for value in "${rows[@]}"; do
@@ -52,21 +71,26 @@ run() { # name, command...
   eval "$(xdotool getwindowgeometry --shell "$window")"
   local y=$((HEIGHT - panel_from_bottom))
   xdotool mousemove --window "$window" "$save_x" "$y" click 1
-  sleep 1
+  until_true "$name: the first payment was not saved" '[[ $(entries "$dir") -eq 1 ]]'
   # A second payment: another payer, saved beside the first.
   xdotool key Up Up Up
   xdotool type --delay 30 "Петров Пётр"
   xdotool key Up
   xdotool mousemove --window "$window" "$save_x" "$y" click 1
-  sleep 1
+  until_true "$name: the second payment was not saved" '[[ $(entries "$dir") -eq 2 ]]'
   # The first payment deleted in the journal's view, which opens on the
-  # newest entry; Return confirms.
+  # newest entry; the view is there once the bottom panel shows its own
+  # buttons, and Return confirms the question once its box is up.
+  xdotool mousemove 0 0
+  local panel
+  panel=$(panel_pixels "$window")
   xdotool key ctrl+j
-  sleep 1
+  until_true "$name: the journal view did not open" '[[ $(panel_pixels "$window") != "$panel" ]]'
   xdotool key Up Delete
-  sleep 1
+  until_true "$name: no question before the delete" \
+    '[[ -n $(xdotool search --onlyvisible --name "^ПД-4сб \(налог\)$" 2>/dev/null) ]]'
   xdotool key Return
-  sleep 1
+  until_true "$name: the first payment was not deleted" '[[ $(entries "$dir") -eq 1 ]]'
   if [[ -n "$shot" && "$name" == windows ]]; then
     import -window root "$shot"
   fi
