@@ -19,35 +19,10 @@ if [[ $# -lt 1 ]]; then
   exit 2
 fi
 dir="$(realpath -m "$1")"
-# The first enabled deb source of SUITE in apt's own lists, one-line or deb822.
+# The mirror this system's apt takes SUITE from, as apt itself reads its
+# sources (one-line and deb822 files alike).
 system_mirror() { # SUITE
-  local etc f
-  etc=$(apt-config shell d Dir::Etc/d | sed "s/^d='\(.*\)'$/\1/")
-  etc=${etc:-/etc/apt/}
-  for f in "$etc"sources.list "$etc"sources.list.d/*.list; do
-    [[ -f "$f" ]] || continue
-    # deb [options] URI SUITE COMPONENTS...
-    awk -v suite="$1" '$1 == "deb" {
-        i = 2
-        if ($i ~ /^\[/) { while (i <= NF && $i !~ /\]$/) i++; i++ }
-        if ($(i + 1) == suite) { print $i; exit }
-      }' "$f"
-  done
-  for f in "$etc"sources.list.d/*.sources; do
-    [[ -f "$f" ]] || continue
-    awk -v suite="$1" 'BEGIN { RS = "" }
-      /(^|\n)Enabled:[[:space:]]*no/ { next }
-      {
-        n = split($0, lines, "\n"); types = uris = suites = ""
-        for (i = 1; i <= n; i++) {
-          if (lines[i] ~ /^Types:/) types = " " substr(lines[i], 7) " "
-          if (lines[i] ~ /^URIs:/) uris = substr(lines[i], 6)
-          if (lines[i] ~ /^Suites:/) suites = " " substr(lines[i], 8) " "
-        }
-        gsub(/[[:space:]]+/, " ", types); gsub(/[[:space:]]+/, " ", suites)
-        if (types ~ / deb / && suites ~ " " suite " ") { split(uris, u, " "); print u[1]; exit }
-      }' "$f"
-  done | head -n1
+  apt-cache policy 2>/dev/null | awk -v suite="$1" '$3 ~ "^" suite "/" && $2 ~ /:\/\// { print $2; exit }'
 }
 # shellcheck source=/dev/null
 suite="${2:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}"
