@@ -47,13 +47,14 @@ int statusIndex(const QString &code)
 void TForm1::TableToAdd()
 {
     const int n = int(FieldLabels.size());
-    SetClientHeight(n * 19 + p1->height() + 3);
+    // Each row with the grid line below it: all rows shown without a scroll bar.
+    SetClientHeight(n * (m_units(18) + 1) + p1->height() + 3);
     SG->SetRowCount(n);
     SG->SetColCount(2);
     SG->SetFixedCols(1);
     SG->SetFixedRows(0);
-    SG->SetDefaultRowHeight(18);
-    SG->SetColWidths(0, 230);
+    SG->SetDefaultRowHeight(m_units(18));
+    SG->SetColWidths(0, m_units(230));
     SG->SetColWidths(1, SG->width() - SG->ColWidths(0));
     for (int c = 0; c < SG->ColCount(); ++c)
         for (int r = 0; r < SG->RowCount(); ++r)
