@@ -50,12 +50,20 @@ QToolButton *speedButton(QWidget *parent, const LayoutUnits &u, int width)
     return b;
 }
 
-void setPicture(QToolButton *b, const QString &resource, int side)
+// An icon is never drawn larger than its picture: grown with the font.
+QPixmap grown(const QPixmap &picture, const LayoutUnits &u)
+{
+    const QSize size(u(picture.width()), u(picture.height()));
+    return size == picture.size() ? picture
+                                  : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void setPicture(QToolButton *b, const QString &resource, const LayoutUnits &u, int side)
 {
     // The resources carry no suffix: name the format, or QIcon asks the MIME
     // database, which costs more than the rest of the window.
-    b->setIcon(QIcon(QPixmap(resource, "PNG")));
-    b->setIconSize(QSize(side, side));
+    b->setIcon(QIcon(grown(QPixmap(resource, "PNG"), u)));
+    b->setIconSize(QSize(u(side), u(side)));
 }
 
 } // namespace
@@ -140,20 +148,20 @@ void TForm1::createToolButtons()
     {
         const QPixmap strip(QStringLiteral(":/print"), "PNG");
         QIcon icon;
-        icon.addPixmap(strip.copy(0, 0, 40, 40), QIcon::Normal);
-        icon.addPixmap(strip.copy(40, 0, 40, 40), QIcon::Disabled);
+        icon.addPixmap(grown(strip.copy(0, 0, 40, 40), u), QIcon::Normal);
+        icon.addPixmap(grown(strip.copy(40, 0, 40, 40), u), QIcon::Disabled);
         bprint->setIcon(icon);
         bprint->setIconSize(QSize(u(40), u(40)));
     }
     bexit = speedButton(p1, u, 36);
-    setPicture(bexit, QStringLiteral(":/exit"), u(28));
+    setPicture(bexit, QStringLiteral(":/exit"), u, 28);
     bsave = speedButton(p1, u, 35);
-    setPicture(bsave, QStringLiteral(":/save"), u(26));
+    setPicture(bsave, QStringLiteral(":/save"), u, 26);
     bpreview = speedButton(p1, u, 32);
-    setPicture(bpreview, QStringLiteral(":/preview"), u(28));
+    setPicture(bpreview, QStringLiteral(":/preview"), u, 28);
     bpreview->setCheckable(true);
     bdelete = speedButton(p1, u, 32);
-    setPicture(bdelete, QStringLiteral(":/delete"), u(28));
+    setPicture(bdelete, QStringLiteral(":/delete"), u, 28);
     bj = speedButton(p1, u, 65);
     bj->setText(QStringLiteral("Журнал"));
     bselect = speedButton(p1, u, 65);
