@@ -3,7 +3,9 @@
 // shows it, pixel for pixel.
 
 #include <QAction>
+#include <QComboBox>
 #include <QFontComboBox>
+#include <QScrollBar>
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/fields.h"
 #include "render/proc.h"
 #include "tests/support/keys.h"
 #include "tests/support/qrdecode.h"
@@ -58,6 +61,7 @@ private Q_SLOTS:
     void previewAtScreenPixels();
     void windowsOnTheScreen_data();
     void windowsOnTheScreen();
+    void statusSelectorOverItsCell();
 
 private:
     std::unique_ptr<Windows> m_w;
@@ -260,6 +264,23 @@ void TestScreenScale::windowsOnTheScreen()
     StringGrid *grid = Form1->SG;
     for (int r = 0; r < grid->rowCount(); ++r)
         QVERIFY2(grid->rowHeight(r) >= grid->fontMetrics().height(), qPrintable(QString::number(r)));
+    // Rows that scroll on a low screen leave the columns whole.
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+}
+
+// The payer-status selector covers its cell, also with the rows scrolled
+// (on a screen lower than the window).
+void TestScreenScale::statusSelectorOverItsCell()
+{
+    StringGrid *grid = Form1->SG;
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    const QRect cell = grid->visualRect(grid->model()->index(fields::Status, 1));
+    QVERIFY(grid->viewport()->rect().contains(cell));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(Form1->CBStatus->isVisible());
+    const int top = grid->viewport()->mapTo(Form1->client(), cell.topLeft()).y();
+    QVERIFY2(std::abs(Form1->CBStatus->y() - top) <= 2,
+             qPrintable(QStringLiteral("selector at %1, cell at %2").arg(Form1->CBStatus->y()).arg(top)));
 }
 
 QTEST_MAIN(TestScreenScale)
