@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -47,14 +48,19 @@ int statusIndex(const QString &code)
 void TForm1::TableToAdd()
 {
     const int n = int(FieldLabels.size());
-    SetClientHeight(n * 19 + p1->height() + 3);
+    // Each row with the grid line below it: all rows shown without a scroll bar.
+    SetClientHeight(n * (m_units(18) + 1) + p1->height() + 3);
     SG->SetRowCount(n);
     SG->SetColCount(2);
     SG->SetFixedCols(1);
     SG->SetFixedRows(0);
-    SG->SetDefaultRowHeight(18);
-    SG->SetColWidths(0, 230);
-    SG->SetColWidths(1, SG->width() - SG->ColWidths(0));
+    SG->SetDefaultRowHeight(m_units(18));
+    SG->SetColWidths(0, m_units(230));
+    int valueWidth = SG->width() - SG->ColWidths(0);
+    // On a screen lower than the window the rows scroll: room for their scroll bar.
+    if (n * (SG->DefaultRowHeight() + 1) > SG->height())
+        valueWidth -= SG->verticalScrollBar()->sizeHint().width();
+    SG->SetColWidths(1, valueWidth);
     for (int c = 0; c < SG->ColCount(); ++c)
         for (int r = 0; r < SG->RowCount(); ++r)
             SG->SetCells(c, r, QString());
@@ -116,7 +122,9 @@ void TForm1::N10Click()
 void TForm1::placeStatusSelector()
 {
     const int rowHeight = SG->DefaultRowHeight();
-    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3, SG->y() + fields::Status * (rowHeight + 1),
+    // Rows scrolled away (a screen lower than the window) move the cell up.
+    const int scrolled = SG->rowViewportPosition(0);
+    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3, SG->y() + fields::Status * (rowHeight + 1) + scrolled,
                           SG->ColWidths(1) - 3, CBStatus->sizeHint().height());
 }
 
@@ -127,6 +135,7 @@ void TForm1::SGClick(bool byMouse)
     if (ViewMode == ViewAdd && byMouse && SG->Row() == fields::Status && SG->Col() == 1) {
         CBStatus->setCurrentIndex(statusIndex(SG->Cells(1, fields::Status)));
         m_statusTyped.clear();
+        placeStatusSelector();
         CBStatus->show();
         CBStatus->raise();
         CBStatus->setFocus();
@@ -140,6 +149,7 @@ void TForm1::OpenStatusList()
     // The list opens at the status the cell holds: Enter keeps it.
     CBStatus->setCurrentIndex(statusIndex(SG->Cells(1, fields::Status)));
     m_statusTyped.clear();
+    placeStatusSelector();
     CBStatus->show();
     CBStatus->raise();
     CBStatus->setFocus();

@@ -106,10 +106,11 @@ QString DeleteQuestion(const QList<int> &slots)
 
 void FitColumns(StringGrid *SG)
 {
+    const LayoutUnits u = UnitsOf(SG->font());
     const QFontMetrics values(SG->font());
     const QFontMetrics header(SG->horizontalHeader()->font());
     for (int c = 0; c < SG->ColCount(); ++c) {
-        int widest = std::min(header.horizontalAdvance(SG->Cells(c, 0)), HeaderRoom);
+        int widest = std::min(header.horizontalAdvance(SG->Cells(c, 0)), u(HeaderRoom));
         // A journal repeats its recipients and banks: each text measured once.
         QSet<QString> measured;
         for (int r = 1; r < SG->RowCount(); ++r) {
@@ -119,7 +120,7 @@ void FitColumns(StringGrid *SG)
                 widest = std::max(widest, values.horizontalAdvance(v));
             }
         }
-        SG->SetColWidths(c, std::clamp(widest + 12, NarrowestCol, WidestCol));
+        SG->SetColWidths(c, std::clamp(widest + u(12), u(NarrowestCol), u(WidestCol)));
     }
 }
 
@@ -293,7 +294,7 @@ void TForm1::TableToView()
     SG->SetColCount(int(header.size()));
     SG->SetFixedCols(0);
     SG->SetFixedRows(1);
-    SG->SetDefaultRowHeight(18);
+    SG->SetDefaultRowHeight(m_units(18));
     SG->SetOptions(JournalOptions);
     SG->SetColOrder(JournalColOrder);
 

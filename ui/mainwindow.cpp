@@ -41,21 +41,29 @@ constexpr int ClientWidth = 539;
 constexpr int PanelHeight = 32;
 
 // Its hint, with the key, comes from updateCommands.
-QToolButton *speedButton(QWidget *parent, int width)
+QToolButton *speedButton(QWidget *parent, const LayoutUnits &u, int width)
 {
     auto *b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setFocusPolicy(Qt::NoFocus); // a speed button never takes the focus
-    b->setFixedSize(width, PanelHeight);
+    b->setFixedSize(u(width), u(PanelHeight));
     return b;
 }
 
-void setPicture(QToolButton *b, const QString &resource, int side)
+// An icon is never drawn larger than its picture: grown with the font.
+QPixmap grown(const QPixmap &picture, const LayoutUnits &u)
+{
+    const QSize size(u(picture.width()), u(picture.height()));
+    return size == picture.size() ? picture
+                                  : picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+void setPicture(QToolButton *b, const QString &resource, const LayoutUnits &u, int side)
 {
     // The resources carry no suffix: name the format, or QIcon asks the MIME
     // database, which costs more than the rest of the window.
-    b->setIcon(QIcon(QPixmap(resource, "PNG")));
-    b->setIconSize(QSize(side, side));
+    b->setIcon(QIcon(grown(QPixmap(resource, "PNG"), u)));
+    b->setIconSize(QSize(u(side), u(side)));
 }
 
 } // namespace
@@ -71,11 +79,9 @@ TForm1::TForm1(QWidget *parent) : QMainWindow(parent)
     initResources();
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-    font.setPixelSize(11);
+    const QFont font = WindowFont();
     setFont(font);
+    m_units = UnitsOf(font);
     createComponents();
     createShortcuts();
     m_printDialog = std::make_unique<PrintDialogSetup>();
@@ -127,7 +133,7 @@ void TForm1::createClientArea()
     p1->setObjectName(QStringLiteral("p1"));
     p1->setFrameShape(QFrame::StyledPanel);
     p1->setFrameShadow(QFrame::Raised);
-    p1->setGeometry(0, 0, ClientWidth, PanelHeight);
+    p1->setGeometry(0, 0, m_units(ClientWidth), m_units(PanelHeight));
 
     SG = new StringGrid(m_client);
     SG->setObjectName(QStringLiteral("SG"));
@@ -137,27 +143,28 @@ void TForm1::createClientArea()
 
 void TForm1::createToolButtons()
 {
-    bprint = speedButton(p1, 50);
+    const LayoutUnits &u = m_units;
+    bprint = speedButton(p1, u, 50);
     {
         const QPixmap strip(QStringLiteral(":/print"), "PNG");
         QIcon icon;
-        icon.addPixmap(strip.copy(0, 0, 40, 40), QIcon::Normal);
-        icon.addPixmap(strip.copy(40, 0, 40, 40), QIcon::Disabled);
+        icon.addPixmap(grown(strip.copy(0, 0, 40, 40), u), QIcon::Normal);
+        icon.addPixmap(grown(strip.copy(40, 0, 40, 40), u), QIcon::Disabled);
         bprint->setIcon(icon);
-        bprint->setIconSize(QSize(40, 40));
+        bprint->setIconSize(QSize(u(40), u(40)));
     }
-    bexit = speedButton(p1, 36);
-    setPicture(bexit, QStringLiteral(":/exit"), 28);
-    bsave = speedButton(p1, 35);
-    setPicture(bsave, QStringLiteral(":/save"), 26);
-    bpreview = speedButton(p1, 32);
-    setPicture(bpreview, QStringLiteral(":/preview"), 28);
+    bexit = speedButton(p1, u, 36);
+    setPicture(bexit, QStringLiteral(":/exit"), u, 28);
+    bsave = speedButton(p1, u, 35);
+    setPicture(bsave, QStringLiteral(":/save"), u, 26);
+    bpreview = speedButton(p1, u, 32);
+    setPicture(bpreview, QStringLiteral(":/preview"), u, 28);
     bpreview->setCheckable(true);
-    bdelete = speedButton(p1, 32);
-    setPicture(bdelete, QStringLiteral(":/delete"), 28);
-    bj = speedButton(p1, 65);
+    bdelete = speedButton(p1, u, 32);
+    setPicture(bdelete, QStringLiteral(":/delete"), u, 28);
+    bj = speedButton(p1, u, 65);
     bj->setText(QStringLiteral("Журнал"));
-    bselect = speedButton(p1, 65);
+    bselect = speedButton(p1, u, 65);
     bselect->setText(QStringLiteral("Выбрать"));
 }
 
@@ -174,7 +181,7 @@ void TForm1::createOptionBoxes()
         delete born;
     }
     fcb->setFontFilters(QFontComboBox::ScalableFonts);
-    fcb->setFixedWidth(145);
+    fcb->setFixedWidth(m_units(145));
     m_fontFaceNames = ListTrueTypeFonts(fcb);
     fcb->setCurrentIndex(std::max(0, fcb->findText(QStringLiteral("Arial"))));
 
@@ -186,11 +193,11 @@ void TForm1::createOptionBoxes()
         cb->addItem(QString::number(n));
     cb->lineEdit()->setMaxLength(2);
     cb->setEditText(QStringLiteral("10"));
-    cb->setFixedWidth(41);
+    cb->setFixedWidth(m_units(41));
 
     cbox = new QCheckBox(p1);
     cbox->setObjectName(QStringLiteral("cbox"));
-    cbox->setFixedSize(17, 17);
+    cbox->setFixedSize(m_units(17), m_units(17));
     cbox->setToolTip(QStringLiteral("Печатать логотип Сбербанка"));
     cbox->setChecked(true);
 }
@@ -330,6 +337,9 @@ void TForm1::layOutToolPanel()
     w.bpreview = bpreview->width();
     w.bprint = bprint->width();
     w.cboxHeight = cbox->height();
+    w.fcbTop = m_units(w.fcbTop);
+    w.cbTop = m_units(w.cbTop);
+    w.cboxGap = m_units(w.cboxGap);
     const ToolPanelPositions p = LayOutToolPanel(w);
     bj->move(p.bj, 0);
     bsave->move(p.bsave, 0);
@@ -345,7 +355,20 @@ void TForm1::layOutToolPanel()
 
 void TForm1::SetClientHeight(int h)
 {
-    m_client->setFixedSize(ClientWidth, h);
+    m_clientHeight = h;
+    fitClientHeight();
+}
+
+void TForm1::fitClientHeight()
+{
+    int h = m_clientHeight;
+    if (const QScreen *screen = this->screen()) {
+        // The menu bar and the frame (known once shown) take the rest.
+        const int besides = menuBar()->sizeHint().height() + frameGeometry().height() - geometry().height();
+        const int least = p1->height() + 3 * (m_units(18) + 1);
+        h = std::max(least, std::min(h, screen->availableGeometry().height() - besides));
+    }
+    m_client->setFixedSize(m_units(ClientWidth), h);
     // The panel keeps to the bottom edge; the grid fills the rest.
     p1->move(0, h - p1->height());
     placeGrid();
@@ -354,8 +377,8 @@ void TForm1::SetClientHeight(int h)
 void TForm1::placeGrid()
 {
     const int top = findBar->isHidden() ? 0 : findBar->sizeHint().height();
-    findBar->setGeometry(0, 0, ClientWidth, top);
-    SG->setGeometry(0, top, ClientWidth, m_client->height() - p1->height() - top);
+    findBar->setGeometry(0, 0, m_client->width(), top);
+    SG->setGeometry(0, top, m_client->width(), m_client->height() - p1->height() - top);
 }
 
 void TForm1::centreOnDesktop()
@@ -389,6 +412,8 @@ void TForm1::showEvent(QShowEvent *e)
     QMainWindow::showEvent(e);
     if (!m_centred) {
         m_centred = true;
+        fitClientHeight();
+        layout()->activate();
         centreOnDesktop();
         SG->setFocus();
     }

@@ -10,6 +10,7 @@
 #include "core/journal.h"
 #include "core/journalsession.h"
 #include "core/payment.h"
+#include "ui/layoutunits.h"
 
 class QCheckBox;
 class QComboBox;
@@ -77,7 +78,10 @@ public:
 
     // The client area below the menu bar.
     QWidget *client() const { return m_client; }
+    // Shrunk to the screen's free height where it is taller: the grid scrolls.
     void SetClientHeight(int h);
+    // The designed sizes at the window's font.
+    const LayoutUnits &Units() const { return m_units; }
 
     // What the renderer draws from, read from the controls as they are now.
     PaymentInput CurrentInput() const;
@@ -190,8 +194,11 @@ private:
     void layOutToolPanel();
     void placeStatusSelector();
     void centreOnDesktop();
+    void fitClientHeight();
 
     QWidget *m_client = nullptr;
+    LayoutUnits m_units;
+    int m_clientHeight = 0; // as the grid asks, before the screen's limit
     bool m_centred = false;
     bool m_marking = false; // the tint's own changes start no new check
     // The payment typed in the entry view, kept while the journal view is shown.

@@ -10,10 +10,11 @@ ToolPanelPositions LayOutToolPanel(const ToolPanelWidths &w)
     p.bselect = p.bexit - w.bselect;
     p.fcb = p.bsave + w.bsave;
     p.cb = p.fcb + w.fcb;
+    p.fcbTop = w.fcbTop;
     p.cbTop = w.cbTop;
     p.bpreview = p.cb + w.cb;
     p.bprint = p.bpreview + w.bpreview;
-    p.cbox = p.bprint + w.bprint + 10;
+    p.cbox = p.bprint + w.bprint + w.cboxGap;
     p.cboxTop = (w.panelHeight - w.cboxHeight) / 2;
     return p;
 }

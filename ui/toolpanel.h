@@ -6,7 +6,8 @@ struct ToolPanelWidths {
     int bj = 65, bsave = 35, bdelete = 32, bexit = 36, bselect = 65;
     int fcb = 145, cb = 41, bpreview = 32, bprint = 50;
     int cboxHeight = 17;
-    int cbTop = 8; // as designed
+    // The tops and the check box's gap, as designed at the designed font.
+    int fcbTop = 7, cbTop = 8, cboxGap = 10;
 };
 
 struct ToolPanelPositions {

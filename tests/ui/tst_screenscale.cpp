@@ -3,6 +3,9 @@
 // shows it, pixel for pixel.
 
 #include <QAction>
+#include <QComboBox>
+#include <QFontComboBox>
+#include <QScrollBar>
 #include <QScreen>
 #include <QToolButton>
 #include <QWindow>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <map>
 
+#include "core/fields.h"
 #include "render/proc.h"
 #include "tests/support/keys.h"
 #include "tests/support/qrdecode.h"
@@ -55,11 +59,14 @@ private Q_SLOTS:
     void init();
     void cleanup();
     void previewAtScreenPixels();
+    void windowsOnTheScreen_data();
     void windowsOnTheScreen();
+    void statusSelectorOverItsCell();
 
 private:
     std::unique_ptr<Windows> m_w;
     qreal m_ratio = 1;
+    QFont m_applicationFont;
 };
 
 void TestScreenScale::initTestCase()
@@ -69,6 +76,7 @@ void TestScreenScale::initTestCase()
     if (!asked.isEmpty())
         QCOMPARE(m_ratio, asked.toDouble());
     qInfo("device pixel ratio %g", m_ratio);
+    m_applicationFont = QApplication::font();
 }
 
 void TestScreenScale::init()
@@ -80,7 +88,11 @@ void TestScreenScale::init()
     QTRY_COMPARE(QApplication::activeWindow(), Form1);
 }
 
-void TestScreenScale::cleanup() { m_w.reset(); }
+void TestScreenScale::cleanup()
+{
+    m_w.reset();
+    QApplication::setFont(m_applicationFont);
+}
 
 // What the screen shows of the preview is its picture pixel for pixel, drawn
 // at the screen's own pixels: the dividers as thick as at 100 % with no grey
@@ -96,6 +108,9 @@ void TestScreenScale::previewAtScreenPixels()
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     // About 1100 screen pixels wide at every scale: room for the code.
     const int width = int(std::lround(1100 / m_ratio));
+    const QRect available = Form3->screen()->availableGeometry();
+    if (available.width() < width || available.height() < width * 4 / 5)
+        QSKIP("no room on this screen for a picture 1100 pixels wide");
     Form3->resize(width, width * 4 / 5);
     // All of it on the screen, for the screen's grab.
     Form3->move(Form3->screen()->availableGeometry().topLeft());
@@ -193,10 +208,34 @@ void TestScreenScale::previewAtScreenPixels()
     }
 }
 
+void TestScreenScale::windowsOnTheScreen_data()
+{
+    // The application's font in pixels; 12 is the usual one.
+    QTest::addColumn<int>("applicationFont");
+    QTest::newRow("usual font") << 0;
+    QTest::newRow("font 1.5 times") << 18;
+    QTest::newRow("font twice") << 24;
+}
+
 // Both windows on the screen, every control of the main window inside its
-// client area, no caption or row cut short.
+// client area, no caption or row cut short; with a larger font as well.
 void TestScreenScale::windowsOnTheScreen()
 {
+    QFETCH(int, applicationFont);
+    if (applicationFont > 0) {
+        m_w.reset();
+        QFont font = m_applicationFont;
+        font.setPixelSize(applicationFont);
+        QApplication::setFont(font);
+        m_w = std::make_unique<Windows>();
+        QVERIFY(QTest::qWaitForWindowExposed(Form1));
+        Form1->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), Form1);
+        // Grown with the font, as far as the screen's width lets it.
+        QVERIFY(Form1->font().pixelSize() > 11);
+    }
+    qInfo("window font %d px, client %dx%d", Form1->font().pixelSize(), Form1->client()->width(),
+          Form1->client()->height());
     PressKeys({QStringLiteral("F5")});
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
     const QRect screen = Form1->screen()->availableGeometry();
@@ -217,9 +256,31 @@ void TestScreenScale::windowsOnTheScreen()
             continue;
         QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) < b->width(), qPrintable(b->text()));
     }
+    // The boxes show their text whole.
+    for (const QWidget *box : QList<const QWidget *>{Form1->fcb, Form1->cb}) {
+        QVERIFY2(box->sizeHint().height() <= box->height(), qPrintable(box->objectName()));
+        QVERIFY2(box->y() + box->height() <= Form1->p1->height(), qPrintable(box->objectName()));
+    }
     StringGrid *grid = Form1->SG;
     for (int r = 0; r < grid->rowCount(); ++r)
         QVERIFY2(grid->rowHeight(r) >= grid->fontMetrics().height(), qPrintable(QString::number(r)));
+    // Rows that scroll on a low screen leave the columns whole.
+    QVERIFY(!grid->horizontalScrollBar()->isVisible());
+}
+
+// The payer-status selector covers its cell, also with the rows scrolled
+// (on a screen lower than the window).
+void TestScreenScale::statusSelectorOverItsCell()
+{
+    StringGrid *grid = Form1->SG;
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    const QRect cell = grid->visualRect(grid->model()->index(fields::Status, 1));
+    QVERIFY(grid->viewport()->rect().contains(cell));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(Form1->CBStatus->isVisible());
+    const int top = grid->viewport()->mapTo(Form1->client(), cell.topLeft()).y();
+    QVERIFY2(std::abs(Form1->CBStatus->y() - top) <= 2,
+             qPrintable(QStringLiteral("selector at %1, cell at %2").arg(Form1->CBStatus->y()).arg(top)));
 }
 
 QTEST_MAIN(TestScreenScale)
