@@ -21,6 +21,7 @@
 #include "core/atomicsave.h"
 #include "core/checks.h"
 #include "core/entrylist.h"
+#include "core/filesizelimit.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
 #include "core/qrpayload.h"
@@ -477,6 +478,7 @@ int Run(QGuiApplication &app)
 
 int main(int argc, char **argv)
 {
+    IgnoreFileSizeLimitSignal();
     ChooseHeadlessPlatform(argc, argv);
     QtHandler = qInstallMessageHandler(DropRuntimeFolderNotice);
     QGuiApplication app(argc, argv);

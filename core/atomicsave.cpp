@@ -34,6 +34,18 @@ bool StickyFolder(const QString &folder)
     return !ec && (status.permissions() & std::filesystem::perms::sticky_bit) != std::filesystem::perms::none;
 }
 
+// A failure for want of room says how much the new file needs.
+FileOutcome WithRoom(const FileOutcome &failure, qint64 size)
+{
+    if (!WantsRoom(failure))
+        return failure;
+    return FileFailure(failure.errorString
+                           + QStringLiteral(". Новому файлу нужно %1 свободного места, пока прежний ещё на месте, "
+                                            "и файлы такого размера должны быть разрешены")
+                                 .arg(SizeText(size)),
+                       failure.systemError);
+}
+
 // The temporary file goes; the file it was to replace stays as it was.
 FileOutcome Abandon(QSaveFile &file, const FileOutcome &failure)
 {
@@ -82,14 +94,14 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
         if (n == 0)
             break;
         if (const FileOutcome written = WriteAllBytes(*file, chunk.constData(), n); !written.ok)
-            return Abandon(*file, written);
+            return Abandon(*file, WithRoom(written, source.size()));
         total += n;
     }
     if (file->size() != total)
         return Abandon(*file,
                        FileFailure(QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total)));
     if (const FileOutcome synced = SyncToDisk(*file); !synced.ok)
-        return Abandon(*file, synced);
+        return Abandon(*file, WithRoom(synced, total));
     if (!file->commit()) {
         const int error = LastSystemError();
         const QFileInfo info(path);

@@ -64,6 +64,28 @@ FileOutcome Reworded(const FileOutcome &failure, const QString &format)
     return FileFailure(format.arg(failure.errorString), failure.systemError);
 }
 
+bool WantsRoom(const FileOutcome &failure)
+{
+    if (failure.ok || failure.systemError == 0)
+        return false;
+    const SystemFailure kind = KindOfSystemError(failure.systemError);
+    return kind == SystemFailure::DiskFull || kind == SystemFailure::QuotaExceeded || kind == SystemFailure::TooLarge;
+}
+
+QString SizeText(qint64 bytes)
+{
+    constexpr qint64 KiB = 1024;
+    constexpr qint64 MiB = 1024 * KiB;
+    if (bytes < KiB)
+        return QStringLiteral("%1 байт").arg(bytes);
+    if (bytes < MiB)
+        return QStringLiteral("%1 КБ").arg((bytes + KiB - 1) / KiB);
+    // One digit after the comma, rounded up: never less than is needed.
+    const qint64 tenths = (bytes * 10 + MiB - 1) / MiB;
+    return tenths % 10 == 0 ? QStringLiteral("%1 МБ").arg(tenths / 10)
+                            : QStringLiteral("%1,%2 МБ").arg(tenths / 10).arg(tenths % 10);
+}
+
 QString NothingWrittenText()
 {
     return QStringLiteral("Диск не принял данные: система не записала ни байта и не назвала причину");

@@ -33,6 +33,12 @@ FileOutcome Reworded(const FileOutcome &failure, const QString &format);
 // any other number is told in the system's own words.
 QString PlainFileError(int systemError, FileAccess access = FileAccess::Write);
 
+// The failure is for want of room: a full disk, a quota, a limit on a file's size.
+bool WantsRoom(const FileOutcome &failure);
+
+// A size as the user reads it: «900 байт», «12 КБ», «3,5 МБ».
+QString SizeText(qint64 bytes);
+
 // A write that the system took nothing of and gave no reason for.
 QString NothingWrittenText();
 

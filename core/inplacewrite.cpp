@@ -4,77 +4,159 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include "core/durablefile.h"
 #include "core/fileerror.h"
 #include "core/syserror.h"
 
 namespace {
 
-// The record at the very end of a file under an in-place write:
-//   [the file's start][old bytes][new bytes][trailer]
-// where the old bytes begin at max(old length, new length), so that neither
-// the write nor its undo ever reaches them. The trailer holds both lengths
-// and a checksum of both byte strings. A journal holds no NUL byte.
-const QByteArray TrailerMark = QByteArrayLiteral("\n\0pd4sb-rollback\0");
+// A page of the disk: the head starts a page of its own, so that a write
+// torn at a page's edge keeps it whole or drops it.
+constexpr qint64 Page = 4096;
+// The mark begins with a NUL byte, which no journal holds.
+const QByteArray Mark = QByteArrayLiteral("\0pd4sb-inplace\0");
 constexpr qsizetype HexLength = 16;
 constexpr qsizetype DigestLength = 64;
-const qsizetype TrailerSize = TrailerMark.size() + 2 * HexLength + DigestLength + 1;
+const qsizetype HeadSize = Mark.size() + 2 * HexLength + 2 * DigestLength + 1;
 
-QByteArray Digest(const QByteArray &old, const QByteArray &fresh)
+QByteArray Digest(QByteArrayView bytes)
 {
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(old);
-    hash.addData(fresh);
-    return hash.result().toHex();
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
 QByteArray Hex(qint64 n) { return QByteArray::number(n, 16).rightJustified(HexLength, '0'); }
 
-QByteArray Trailer(const QByteArray &old, const QByteArray &fresh)
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+qint64 RecordAt(qint64 oldSize, qint64 newSize) { return (std::max(oldSize, newSize) + Page - 1) / Page * Page; }
+
+// The head and the tail of a record: the same line.
+QByteArray Head(const QByteArray &old, const QByteArray &fresh)
 {
-    return TrailerMark + Hex(old.size()) + Hex(fresh.size()) + Digest(old, fresh) + '\n';
+    return Mark + Hex(old.size()) + Hex(fresh.size()) + Digest(old) + Digest(fresh) + '\n';
 }
 
-struct Record {
-    bool present = false;  // a trailer of ours ends the file
-    bool complete = false; // and the bytes it covers are whole: the file's start may have been overwritten
-    qsizetype oldSize = 0;
-    QByteArray old;
-    QByteArray fresh;
-    qsizetype start = 0; // where the old bytes begin
+struct HeadFields {
+    qint64 oldSize = 0;
+    qint64 newSize = 0;
+    QByteArrayView oldDigest;
+    QByteArrayView newDigest;
+    qint64 at() const { return RecordAt(oldSize, newSize); }
+    qint64 end() const { return at() + 2 * HeadSize + oldSize + newSize; }
 };
 
-Record ParseRecord(const QByteArray &bytes)
+// What the bytes of a head may be, byte by byte: the mark, then hex digits, then a line feed.
+bool FitsHead(QByteArrayView v)
+{
+    for (qsizetype i = 0; i < v.size(); ++i) {
+        const char c = v[i];
+        const bool fits = i < Mark.size() ? c == Mark[i] : i < HeadSize - 1 ? IsHex(c) : c == '\n';
+        if (!fits)
+            return false;
+    }
+    return true;
+}
+
+bool ParseHead(QByteArrayView v, HeadFields *h)
+{
+    if (v.size() != HeadSize || !FitsHead(v))
+        return false;
+    bool oldOk = false;
+    bool newOk = false;
+    h->oldSize = v.sliced(Mark.size(), HexLength).toLongLong(&oldOk, 16);
+    h->newSize = v.sliced(Mark.size() + HexLength, HexLength).toLongLong(&newOk, 16);
+    h->oldDigest = v.sliced(Mark.size() + 2 * HexLength, DigestLength);
+    h->newDigest = v.sliced(Mark.size() + 2 * HexLength + DigestLength, DigestLength);
+    constexpr qint64 Limit = qint64(1) << 40; // far past any journal, so that no sum overflows
+    return oldOk && newOk && h->oldSize < Limit && h->newSize < Limit;
+}
+
+bool AllNul(QByteArrayView v) { return std::all_of(v.begin(), v.end(), [](char c) { return c == '\0'; }); }
+
+// Where the run of NUL bytes that ends at end begins.
+qsizetype NulRunBefore(const QByteArray &bytes, qsizetype end)
+{
+    while (end > 0 && bytes[end - 1] == '\0')
+        --end;
+    return end;
+}
+
+enum class Found {
+    Nothing,  // no NUL byte: the file is a journal as it is
+    Complete, // a whole record: the start may have been overwritten
+    Partial,  // a record cut short: the start is untouched, and the old journal ends at keep
+    Foreign,  // NUL bytes that no write of ours left: a journal that holds them
+};
+
+struct Record {
+    Found found = Found::Nothing;
+    qsizetype keep = 0;  // Partial: the old journal's length
+    qsizetype at = 0;    // Complete: where the head begins
+    QByteArrayView old;   // Complete
+    QByteArrayView fresh; // Complete
+    QByteArrayView tail;  // Complete
+};
+
+// The record a file's bytes end in, if any. A whole record is looked for
+// only where the file's end can hold one; a partial one only on a page's
+// start past the first NUL byte, and it counts only when its head's
+// checksum of the old bytes holds, or when nothing of its head past the
+// mark is there to tell.
+Record FindRecord(const QByteArray &bytes)
 {
     Record r;
-    if (bytes.size() < TrailerSize)
+    const qsizetype firstNul = bytes.indexOf('\0');
+    if (firstNul < 0)
         return r;
-    const QByteArray trailer = bytes.right(TrailerSize);
-    if (!trailer.startsWith(TrailerMark) || !trailer.endsWith('\n'))
+    const qsizetype size = bytes.size();
+    const QByteArrayView all(bytes);
+    HeadFields h;
+    if (size >= 2 * HeadSize && ParseHead(all.last(HeadSize), &h) && h.end() == size) {
+        r.at = qsizetype(h.at());
+        r.old = all.sliced(r.at + HeadSize, qsizetype(h.oldSize));
+        r.fresh = all.sliced(r.at + HeadSize + qsizetype(h.oldSize), qsizetype(h.newSize));
+        r.tail = all.last(HeadSize);
+        if (Digest(r.old) == h.oldDigest && Digest(r.fresh) == h.newDigest) {
+            r.found = Found::Complete;
+            return r;
+        }
+    }
+    for (qsizetype at = (firstNul + Page - 1) / Page * Page; at < size; at += Page) {
+        const QByteArrayView head = all.sliced(at, std::min(HeadSize, size - at));
+        if (head.size() < HeadSize) {
+            // The head's write cut short: the bytes before its NUL run are the old journal.
+            if (head.size() > 1 && FitsHead(head)) {
+                r.found = Found::Partial;
+                r.keep = NulRunBefore(bytes, at);
+                return r;
+            }
+            break;
+        }
+        if (ParseHead(head, &h) && h.at() == at && h.end() >= size && AllNul(all.sliced(h.oldSize, at - h.oldSize))
+            && Digest(all.first(qsizetype(h.oldSize))) == h.oldDigest) {
+            r.found = Found::Partial;
+            r.keep = qsizetype(h.oldSize);
+            return r;
+        }
+    }
+    // The head itself lost: the file was only made longer.
+    if (bytes.endsWith('\0')) {
+        r.found = Found::Partial;
+        r.keep = NulRunBefore(bytes, size);
         return r;
-    bool oldOk = false;
-    bool freshOk = false;
-    const qint64 oldSize = trailer.mid(TrailerMark.size(), HexLength).toLongLong(&oldOk, 16);
-    const qint64 freshSize = trailer.mid(TrailerMark.size() + HexLength, HexLength).toLongLong(&freshOk, 16);
-    const qint64 body = bytes.size() - TrailerSize;
-    // The trailer is written first, at its place: the file's size is exact.
-    if (!oldOk || !freshOk || oldSize < 0 || freshSize < 0 || oldSize > body || freshSize > body
-        || std::max(oldSize, freshSize) + oldSize + freshSize != body)
-        return r;
-    r.present = true;
-    r.oldSize = qsizetype(oldSize);
-    r.start = qsizetype(std::max(oldSize, freshSize));
-    r.old = bytes.mid(r.start, r.oldSize);
-    r.fresh = bytes.mid(r.start + r.oldSize, qsizetype(freshSize));
-    r.complete = Digest(r.old, r.fresh) == trailer.mid(TrailerMark.size() + 2 * HexLength, DigestLength);
+    }
+    r.found = Found::Foreign;
     return r;
 }
 
 // The file's start holds, byte by byte, what the write or its undo may have
-// left there: the old byte, the new one, or nothing yet past the old end.
+// left there: the old byte, the new one, or nothing yet past the old end;
+// and the head is as the tail says.
 bool StartIsOurs(const QByteArray &bytes, const Record &r)
 {
-    for (qsizetype i = 0; i < r.start; ++i) {
+    for (qsizetype i = 0; i < r.at; ++i) {
         const char c = bytes[i];
         const bool old = i < r.old.size() && c == r.old[i];
         const bool fresh = i < r.fresh.size() && c == r.fresh[i];
@@ -82,7 +164,13 @@ bool StartIsOurs(const QByteArray &bytes, const Record &r)
         if (!old && !fresh && !hole)
             return false;
     }
-    return true;
+    return QByteArrayView(bytes).sliced(r.at, HeadSize) == r.tail;
+}
+
+QByteArray WithoutNul(QByteArray bytes)
+{
+    bytes.removeIf([](char c) { return c == '\0'; });
+    return bytes;
 }
 
 // The whole file from its start; the system's reason when it cannot be read.
@@ -103,11 +191,11 @@ FileOutcome ReadWhole(QFile &file, QByteArray *bytes)
 }
 
 // Each step's failure in the system's words; ok when it went through.
-FileOutcome WriteAt(QFile &file, qint64 at, const QByteArray &data)
+FileOutcome WriteAt(QFile &file, qint64 at, QByteArrayView data)
 {
     if (!file.seek(at))
         return SystemFailed(LastSystemError());
-    return WriteAllBytes(file, data.constData(), data.size());
+    return WriteAllBytes(file, data.data(), data.size());
 }
 
 FileOutcome Sync(QFile &file) { return SyncToDisk(file); }
@@ -141,25 +229,42 @@ FileOutcome WriteStart(QFile &file, const QByteArray &data, bool *cut = nullptr)
 RestoreOutcome Undo(QFile &file, const QByteArray &bytes, QByteArray *old)
 {
     RestoreOutcome r;
-    const Record record = ParseRecord(bytes);
+    const Record record = FindRecord(bytes);
     *old = bytes;
-    if (!record.present)
+    switch (record.found) {
+    case Found::Nothing:
+    case Found::Foreign:
         return r;
-    if (!record.complete) {
+    case Found::Partial:
         // Cut short while the record itself was written: the start is untouched.
-        *old = bytes.left(record.oldSize);
-        static_cast<FileOutcome &>(r) = CutTo(file, record.oldSize);
-    } else if (!StartIsOurs(bytes, record)) {
-        *old = record.old;
-        static_cast<FileOutcome &>(r) =
-            FileFailure(QStringLiteral("начало файла изменено после того, как запись в него была прервана: "
-                                       "программа не стала возвращать прежнее содержимое поверх изменений"));
-    } else {
-        *old = record.old;
-        static_cast<FileOutcome &>(r) = WriteStart(file, record.old);
+        *old = bytes.left(record.keep);
+        static_cast<FileOutcome &>(r) = CutTo(file, record.keep);
+        break;
+    case Found::Complete:
+        *old = record.old.toByteArray();
+        if (!StartIsOurs(bytes, record)) {
+            static_cast<FileOutcome &>(r) =
+                FileFailure(QStringLiteral("начало файла изменено после того, как запись в него была прервана: "
+                                           "программа не стала возвращать прежнее содержимое поверх изменений"));
+            return r;
+        }
+        static_cast<FileOutcome &>(r) = WriteStart(file, *old);
+        break;
     }
     r.restored = r.ok;
     return r;
+}
+
+// A failure for want of room says how much the write needs.
+FileOutcome WithRoom(const FileOutcome &failure, qint64 fileSize, qint64 grownTo)
+{
+    if (!WantsRoom(failure))
+        return failure;
+    return FileFailure(failure.errorString
+                           + QStringLiteral(". На время записи файл вырастает с %1 до %2: нужно ещё %3 свободного "
+                                            "места, и файлы такого размера должны быть разрешены")
+                                 .arg(SizeText(fileSize), SizeText(grownTo), SizeText(grownTo - fileSize)),
+                       failure.systemError);
 }
 
 QFile::OpenMode Overwriting() { return QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly; }
@@ -187,18 +292,26 @@ FileOutcome WriteInPlace(const QString &path, const QByteArray &bytes)
         return r;
     }
 
-    // The trailer first, at its place, so that a record cut short is known
-    // by its size; then the bytes it covers.
-    const qint64 start = std::max(old.size(), bytes.size());
-    FileOutcome failure = WriteAt(file, start + old.size() + bytes.size(), Trailer(old, bytes));
+    // The head first, synced, so that whatever of the record a power cut
+    // keeps is known by it; then the bytes and the tail, synced.
+    const qint64 at = RecordAt(old.size(), bytes.size());
+    const QByteArray head = Head(old, bytes);
+    FileOutcome failure = WriteAt(file, at, head);
     if (failure.ok)
-        failure = WriteAt(file, start, old + bytes);
+        failure = Sync(file);
+    if (failure.ok)
+        failure = WriteAt(file, at + head.size(), old);
+    if (failure.ok)
+        failure = WriteAt(file, at + head.size() + old.size(), bytes);
+    if (failure.ok)
+        failure = WriteAt(file, at + head.size() + old.size() + bytes.size(), head);
     if (failure.ok)
         failure = Sync(file);
     if (!failure.ok) {
         // The start is untouched; a record left by a failed cut is dropped later.
         CutTo(file, old.size());
-        return Reworded(failure, QStringLiteral("%1. Файл остался прежним."));
+        const FileOutcome told = WithRoom(failure, old.size(), at + 2 * head.size() + old.size() + bytes.size());
+        return Reworded(told, QStringLiteral("%1. Файл остался прежним."));
     }
 
     bool recordGone = false;
@@ -224,7 +337,10 @@ RestoreOutcome RestoreInterruptedWrite(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray bytes;
-    if (!ReadWhole(file, &bytes).ok || !ParseRecord(bytes).present)
+    if (!ReadWhole(file, &bytes).ok)
+        return {};
+    const Found found = FindRecord(bytes).found;
+    if (found == Found::Nothing || found == Found::Foreign)
         return {};
     file.close();
     RestoreOutcome r;
@@ -238,8 +354,16 @@ RestoreOutcome RestoreInterruptedWrite(const QString &path)
 
 QByteArray BytesBeforeUnfinishedWrite(const QByteArray &bytes)
 {
-    const Record r = ParseRecord(bytes);
-    if (!r.present)
+    const Record r = FindRecord(bytes);
+    switch (r.found) {
+    case Found::Nothing:
         return bytes;
-    return r.complete ? r.old : bytes.left(r.oldSize);
+    case Found::Complete:
+        return WithoutNul(r.old.toByteArray());
+    case Found::Partial:
+        return WithoutNul(bytes.left(r.keep));
+    case Found::Foreign:
+        break;
+    }
+    return WithoutNul(bytes);
 }

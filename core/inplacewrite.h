@@ -1,13 +1,16 @@
 #pragma once
 // Writing a file over its own bytes, for a folder that takes no new files or
 // a file whose lock must stay on it, in the way of a rollback journal kept in
-// the file itself: before the file's start is touched, its old bytes (and
-// the new ones) go whole and synced past its end, behind a record of their
-// lengths and checksum. Then the start is overwritten (never emptied first)
-// and synced, and cutting the file to its new length ends the write and
-// drops the record in one step. Whoever opens the file next, under whatever
-// name, finds an unfinished write there: a failure midway or the next start
-// after a kill or a power cut puts the old bytes back.
+// the file itself. A journal holds no NUL byte, and the record begins with
+// one, past the file's start on a page of its own:
+//   [start][NUL bytes to the page][head][old bytes][new bytes][tail]
+// The head (its lengths and the checksums of both byte strings) goes first
+// and is synced, then the bytes and the tail, synced; only then is the start
+// overwritten (never emptied first) and synced, and cutting the file to its
+// new length ends the write and drops the record in one step. So whatever a
+// crash or a power cut leaves is the old journal, the new one, or a record
+// whose checksums tell which of the two it is: whoever opens the file next,
+// under whatever name, puts the old bytes back or cuts a partial record off.
 
 #include <QByteArray>
 #include <QString>
@@ -28,5 +31,6 @@ struct RestoreOutcome : FileOutcome {
 RestoreOutcome RestoreInterruptedWrite(const QString &path);
 
 // What a reader takes the file's bytes to be: while an in-place write is
-// unfinished, the bytes the file held before it; otherwise the bytes as they are.
+// unfinished, the bytes the file held before it; otherwise the bytes as they
+// are, without the NUL bytes no journal holds.
 QByteArray BytesBeforeUnfinishedWrite(const QByteArray &bytes);

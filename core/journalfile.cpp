@@ -1,5 +1,6 @@
 #include "core/journalfile.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +75,25 @@ JournalLoadResult TooLarge(JournalTable &table, const QString &path, qint64 size
                                  .arg(QuotedFileName(path))
                                  .arg((size + MiB - 1) / MiB)
                                  .arg(JournalFileLimit / MiB));
+}
+
+// What tells that a file changed: its size, and the times of its last write and change.
+struct FileStamp {
+    qint64 size = -1;
+    std::filesystem::file_time_type written;
+    QDateTime changed;
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp StampOf(const QString &path)
+{
+    std::error_code ec;
+    const std::filesystem::path name(path.toStdU16String());
+    FileStamp s;
+    s.written = std::filesystem::last_write_time(name, ec);
+    s.size = ec ? -1 : qint64(std::filesystem::file_size(name, ec));
+    s.changed = QFileInfo(path).metadataChangeTime();
+    return s;
 }
 
 // Keeps a checked copy of the file under the first free backup name; the
@@ -155,18 +175,35 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
     if (info.size() > JournalFileLimit)
         return TooLarge(table, path, info.size());
 
-    std::unique_ptr<QIODevice> device = openReader ? openReader(path) : std::make_unique<QFile>(path);
-    if (!device->open(QIODevice::ReadOnly))
-        return LoadFailed(table, ReadFailed(*device));
+    // Another program's in-place write may change the file while it is
+    // read: the bytes count only when the file stayed as it was meanwhile.
+    constexpr int ReadAttempts = 100;
+    for (int attempt = 1;; ++attempt) {
+        const FileStamp before = StampOf(path);
+        std::unique_ptr<QIODevice> device = openReader ? openReader(path) : std::make_unique<QFile>(path);
+        if (!device->open(QIODevice::ReadOnly))
+            return LoadFailed(table, ReadFailed(*device));
 
-    QByteArray bytes;
-    if (!device->isSequential())
-        bytes.reserve(qsizetype(std::min(device->size(), JournalFileLimit)));
-    QByteArray chunk(64 * 1024, Qt::Uninitialized);
-    for (;;) {
-        if (bytes.size() > JournalFileLimit) // it grew since the look at its size
-            return TooLarge(table, path, bytes.size());
-        const qint64 n = device->read(chunk.data(), chunk.size());
+        QByteArray bytes;
+        if (!device->isSequential())
+            bytes.reserve(qsizetype(std::min(device->size(), JournalFileLimit)));
+        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        qint64 n = 0;
+        for (;;) {
+            if (bytes.size() > JournalFileLimit) // it grew since the look at its size
+                return TooLarge(table, path, bytes.size());
+            n = device->read(chunk.data(), chunk.size());
+            if (n <= 0)
+                break;
+            bytes.append(chunk.constData(), n);
+        }
+        const bool changed = !openReader && StampOf(path) != before;
+        if (changed && attempt < ReadAttempts)
+            continue;
+        if (changed)
+            return LoadFailed(table, QStringLiteral("Файл журнала %1 всё время менялся, пока его читали: его "
+                                                    "записывает другая программа. Журнал начат пустым.")
+                                         .arg(QuotedFileName(path)));
         if (n < 0) {
             const FileOutcome error = ReadFailed(*device);
             // The complete lines before the error still count; a cut line does not.
@@ -176,12 +213,9 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
             static_cast<FileOutcome &>(r) = error;
             return r;
         }
-        if (n == 0)
-            break;
-        bytes.append(chunk.constData(), n);
+        // A reader during another program's in-place write sees the journal before it.
+        return ParseJournal(BytesBeforeUnfinishedWrite(bytes), table);
     }
-    // A reader during another program's in-place write sees the journal before it.
-    return ParseJournal(BytesBeforeUnfinishedWrite(bytes), table);
 }
 
 JournalSaveResult SaveJournal(const JournalTable &table, const QString &path,

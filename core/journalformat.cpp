@@ -27,7 +27,7 @@ bool IsLineBreak(char16_t c)
 
 // Writes a value at out as the journal keeps it; out has room for
 // value.size() bytes. Only "|" and a line feed (with a CR before it) are
-// changed: nothing else can split a field or a line, and everything else a
+// changed, and a NUL byte dropped: nothing else can split a field or a line, and everything else a
 // loaded value holds goes back as it came. Each of "|", CR and LF comes
 // only from its own character, so they are found among the bytes.
 // Returns the end.
@@ -43,6 +43,8 @@ char *EncodeValue(QStringView value, char *out)
         } else if (*from == '\r' && from + 1 != end && from[1] == '\n') { // one break, one space
             *to++ = ' ';
             ++from;
+        } else if (*from == '\0') {
+            // A journal holds no NUL byte: an unfinished write's record begins with one.
         } else {
             *to++ = *from;
         }

@@ -39,6 +39,6 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table);
 // The file's bytes for the used slots; empty for an empty journal. Every
 // string is written as it is, so that what was loaded goes back byte for
 // byte, but for what would break a line or a field: "|" becomes "¦", a line
-// feed (with a CR before it) a space. A character that Windows-1251 lacks
-// becomes "?".
+// feed (with a CR before it) a space, and a NUL character is left out (a
+// journal holds no NUL byte). A character that Windows-1251 lacks becomes "?".
 QByteArray SerializeJournal(const JournalTable &table);

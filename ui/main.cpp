@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/filesizelimit.h"
 #include "core/session.h"
 #include "ui/mainwindow.h"
 #include "ui/startup.h"
@@ -51,6 +52,7 @@ bool AnswerWithoutWindow(int argc, char **argv, int &rc)
 
 int main(int argc, char *argv[])
 {
+    IgnoreFileSizeLimitSignal();
     if (int rc = 0; AnswerWithoutWindow(argc, argv, rc))
         return rc;
     QApplication app(argc, argv);

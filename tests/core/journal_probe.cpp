@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/filesizelimit.h"
 #include "core/journalfile.h"
 
 namespace {
@@ -42,6 +43,7 @@ int main(int argc, char **argv)
 {
     if (argc != 3 && argc != 4)
         return 2;
+    IgnoreFileSizeLimitSignal(); // as the program does
     const QString path = QString::fromLocal8Bit(argv[1]);
     const QString date = QString::fromLocal8Bit(argv[2]);
     auto table = std::make_unique<JournalTable>();

@@ -110,6 +110,32 @@ bool NotAFileCall(const QString &name)
     return names.contains(name);
 }
 
+// The probe, in a folder closed to it, killed before the call'th call of
+// name on the journal in its in-place write: what that leaves. Empty when
+// strace or root is missing (whyNot says so).
+QByteArray KilledInPlace(Scene &s, const QString &name, int call, QString *whyNot)
+{
+    if (!s.whyNot.isEmpty()) {
+        *whyNot = s.whyNot;
+        return {};
+    }
+    const QString strace = Strace();
+    if (strace.isEmpty()) {
+        *whyNot = u"strace is not installed here (scripts/setup.sh --test installs it)"_s;
+        return {};
+    }
+    if (geteuid() != 0) {
+        *whyNot = u"a folder closed to another user needs root"_s;
+        return {};
+    }
+    QProcess p;
+    s.probe->start(p, QStringList{s.path} + ProbeArgs,
+                   {strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, s.path, u"-e"_s, u"trace="_s + name,
+                    u"-e"_s, u"inject=%1:signal=SIGKILL:when=%2"_s.arg(name).arg(call)});
+    p.waitForFinished(60000);
+    return ReadAll(s.path);
+}
+
 } // namespace
 
 class TestJournalFaults : public QObject {
@@ -125,6 +151,13 @@ private Q_SLOTS:
     void oneLockForEveryUser();
     void lockFileLeftBehind_data();
     void lockFileLeftBehind();
+    void tornHead_data();
+    void tornHead();
+    void lineShapedLikeARecord();
+    void startChangedAfterTheCut_data();
+    void startChangedAfterTheCut();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
 };
 
 void TestJournalFaults::faultInEveryCallOfASave_data()
@@ -334,11 +367,11 @@ void TestJournalFaults::retryAfterAFailedUndo()
     Scene s(true);
     if (!s.whyNot.isEmpty())
         QSKIP(qPrintable(s.whyNot));
-    // The journal's writes: the record's trailer, its bytes, the start, the undo.
+    // The journal's writes: the record's head, the old bytes, the new ones, the tail, the start, the undo.
     QProcess p;
     s.probe->start(p, QStringList{s.path} + ProbeArgs + QStringList{u"hold"_s},
                    {strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, s.path, u"-e"_s, u"trace=write"_s,
-                    u"-e"_s, u"inject=write:error=EIO:when=3..4"_s});
+                    u"-e"_s, u"inject=write:error=EIO:when=5..6"_s});
     auto stop = qScopeGuard([&] {
         p.kill();
         p.waitForFinished();
@@ -495,6 +528,147 @@ void TestJournalFaults::lockFileLeftBehind()
         QCOMPARE(out.value(u"saveOk"_s), u"0"_s);
         QCOMPARE(ReadAll(s.path), journalThere ? OldJournal : QByteArray("<unreadable>"));
     }
+}
+
+void TestJournalFaults::tornHead_data()
+{
+    QTest::addColumn<int>("kept"); // bytes of the head past the NUL run; -1: all but one
+    QTest::newRow("none of it") << 0;
+    QTest::newRow("its first byte") << 1;
+    QTest::newRow("17 bytes") << 17;
+    QTest::newRow("all but one byte") << -1;
+}
+
+// The head of an in-place write's record cut short (a kill inside its
+// write, a file-size limit): the old journal, NUL bytes, part of a head.
+// Every reader sees the old journal; the next holder cuts the rest off and says so.
+void TestJournalFaults::tornHead()
+{
+    QFETCH(int, kept);
+    Scene s(true);
+    QString whyNot;
+    // Killed at the first sync: the old journal and the whole head after it.
+    QByteArray bytes = KilledInPlace(s, u"fsync"_s, 1, &whyNot);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    QVERIFY(bytes.startsWith(OldJournal + '\0'));
+    const qsizetype at = (bytes.size() - 1) / 4096 * 4096;
+    QVERIFY(at >= OldJournal.size());
+    const qsizetype headSize = bytes.size() - at;
+    bytes.truncate(at + (kept < 0 ? headSize - 1 : kept));
+    QVERIFY(WriteAll(s.path, bytes));
+
+    auto seen = std::make_unique<JournalTable>();
+    LoadJournal(s.path, *seen);
+    QCOMPARE(SerializeJournal(*seen), OldJournal);
+    int entries = 0;
+    const QString notice = StartAgain(s.path, &entries);
+    QCOMPARE(entries, 3);
+    QCOMPARE(ReadAll(s.path), OldJournal);
+    QVERIFY2(notice.contains(u"возвращён"_s), qPrintable(notice));
+}
+
+// A journal whose last line carries NUL bytes and a tail shaped like a
+// record's head whose checksum does not hold: nothing is cut, every line stays.
+void TestJournalFaults::lineShapedLikeARecord()
+{
+    Scene s(true);
+    QString whyNot;
+    QByteArray bytes = KilledInPlace(s, u"fsync"_s, 1, &whyNot);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    QVERIFY(bytes.endsWith('\n'));
+    // One hex digit in the middle of the head changed: its checksum of the old bytes.
+    const qsizetype at = (bytes.size() - 1) / 4096 * 4096;
+    const qsizetype digit = at + (bytes.size() - at) / 2;
+    bytes[digit] = bytes[digit] == '0' ? '1' : '0';
+    QVERIFY(WriteAll(s.path, bytes));
+
+    int entries = 0;
+    const QString notice = StartAgain(s.path, &entries);
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    QCOMPARE(ReadAll(s.path), bytes);
+    QCOMPARE(entries, 4); // the three entries and the odd line
+    const auto out = s.probe->run(QStringList{s.path} + ProbeArgs);
+    QCOMPARE(out.value(u"saveOk"_s), u"1"_s);
+    auto after = std::make_unique<JournalTable>();
+    QCOMPARE(LoadJournal(s.path, *after).entriesLoaded, 5);
+    QVERIFY(ReadAll(s.path).startsWith(OldJournal));
+    QVERIFY(!ReadAll(s.path).contains('\0'));
+}
+
+void TestJournalFaults::startChangedAfterTheCut_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("the new journal with one byte edited") << u"new"_s;
+    QTest::newRow("the old journal with one byte edited") << u"old"_s;
+    QTest::newRow("one byte longer than both") << u"longer"_s;
+}
+
+// An in-place write cut before its end, and the file's start changed by
+// someone since: the old bytes are not written over that change. The next
+// holder says why and keeps the journal read-only; the file stays as it is.
+void TestJournalFaults::startChangedAfterTheCut()
+{
+    QFETCH(QString, change);
+    Scene s(true);
+    QString whyNot;
+    // Killed before the cut that ends the write: the new start, the whole record after it.
+    QByteArray bytes = KilledInPlace(s, u"ftruncate"_s, 1, &whyNot);
+    if (!whyNot.isEmpty())
+        QSKIP(qPrintable(whyNot));
+    QVERIFY(bytes.startsWith(NewJournal + '\0'));
+    if (change == u"new"_s) {
+        bytes[5] = 'X';
+    } else if (change == u"old"_s) {
+        bytes.replace(0, NewJournal.size(), OldJournal + QByteArray(NewJournal.size() - OldJournal.size(), '\0'));
+        bytes[5] = 'X';
+    } else {
+        bytes[NewJournal.size()] = '\n';
+    }
+    QVERIFY(WriteAll(s.path, bytes));
+
+    const auto out = s.probe->run(QStringList{s.path} + ProbeArgs);
+    QVERIFY2(out.value(u"startNotice"_s).contains(u"изменено"_s), qPrintable(out.value(u"startNotice"_s)));
+    QCOMPARE(out.value(u"saveOk"_s), u"0"_s);
+    QCOMPARE(out.value(u"saveError"_s), out.value(u"startNotice"_s));
+    QCOMPARE(ReadAll(s.path), bytes);
+}
+
+void TestJournalFaults::fileSizeLimit_data()
+{
+    QTest::addColumn<bool>("inPlace");
+    QTest::addColumn<qint64>("limit"); // bytes
+    QTest::newRow("in place: between the journal's size and its record's") << true << qint64(2048);
+    QTest::newRow("a new file: under the new journal's size") << false << qint64(100);
+}
+
+// A limit on the size of files (ulimit -f): the save fails, says how much
+// room it needs, and leaves the old journal; the program is not killed.
+void TestJournalFaults::fileSizeLimit()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(qint64, limit);
+    const QString prlimit = QStandardPaths::findExecutable(u"prlimit"_s);
+    if (prlimit.isEmpty())
+        QSKIP("prlimit (util-linux) is not installed here");
+    Scene s(inPlace);
+    if (!s.whyNot.isEmpty())
+        QSKIP(qPrintable(s.whyNot));
+    QVERIFY(OldJournal.size() < limit && (inPlace || NewJournal.size() > limit));
+    const auto out = s.probe->run(QStringList{s.path} + ProbeArgs, {prlimit, u"--fsize=%1"_s.arg(limit), u"--"_s});
+    QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
+    QCOMPARE(out.value(u"saveOk"_s), u"0"_s);
+    const QString error = out.value(u"saveError"_s);
+    QVERIFY2(error.contains(u"нужно"_s) && error.contains(u"свободного места"_s), qPrintable(error));
+    QCOMPARE(ReadAll(s.path), OldJournal);
+    int entries = 0;
+    const QString notice = StartAgain(s.path, &entries);
+    QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    QCOMPARE(entries, 3);
+    QStringList left = Listing(s.folder);
+    left.removeAll(JournalFileName + u".lock"_s);
+    QCOMPARE(left, QStringList{JournalFileName});
 }
 
 QTEST_GUILESS_MAIN(TestJournalFaults)

@@ -336,9 +336,10 @@ void TestJournalFile::roundTrip_data()
     }
     QTest::newRow("1000 entries") << thousand;
 
-    // Every byte but the separator and the line breaks, 0x1A and 0x98 included.
+    // Every byte but the separator, the line breaks and NUL (which no journal
+    // holds: an unfinished write's record begins with one), 0x1A and 0x98 included.
     QByteArray bytes;
-    for (int b = 0; b < 256; ++b)
+    for (int b = 1; b < 256; ++b)
         if (b != '|' && b != '\n' && b != '\r' && b != 0x0B && b != 0x0C)
             bytes += char(b);
     QTest::newRow("every byte a value may hold")
@@ -549,7 +550,11 @@ void TestJournalFile::writeFailsHalfWay()
         [&](const QString &p) { return std::make_unique<FailingSaveFile>(p, full.size() / 2); });
     JournalSaveResult s = file.save(*t);
     QVERIFY(!s.ok);
-    QCOMPARE(s.errorString, QStringLiteral("Нет места на диске (No space left on device)"));
+    // How much room the save needs is told.
+    QCOMPARE(s.errorString, QStringLiteral("Нет места на диске (No space left on device). Новому файлу нужно %1 "
+                                           "свободного места, пока прежний ещё на месте, и файлы такого размера "
+                                           "должны быть разрешены")
+                                .arg(SizeText(full.size())));
     QCOMPARE(ReadAll(path), old);
     QCOMPARE(Listing(dir.path()), QStringList{JournalFileName}); // no temporary file left
     QCOMPARE(EntriesOf(*t), before);

@@ -1,0 +1,5 @@
+#include "core/filesizelimit.h"
+
+#include <csignal>
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }

@@ -1,0 +1,4 @@
+#include "core/filesizelimit.h"
+
+// Windows has no such limit and no such signal.
+void IgnoreFileSizeLimitSignal() {}
