@@ -10,13 +10,16 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/cp1251.h"
+#include "core/inplacewrite.h"
 #include "core/journalfile.h"
 #include "tests/support/files.h"
 #include "tests/core/largejournal.h"
@@ -180,6 +183,7 @@ private Q_SLOTS:
     void saveSyncsTheFolder_data();
     void saveSyncsTheFolder();
     void oneWriter();
+    void readerDuringInPlaceWrites();
 
 private:
     // Runs the probe on path as an unprivileged user: its key=value report,
@@ -1272,6 +1276,48 @@ void TestJournalFile::oneWriter()
     }
     // The lock went with its program; its file stays for the next one.
     QCOMPARE(Listing(dir.path()), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
+}
+
+// Another program writes the journal in place over and over, growing and
+// shrinking it; every load meanwhile (the read-only window's and the
+// renderer's road) finds one journal whole, never part of each.
+void TestJournalFile::readerDuringInPlaceWrites()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(JournalFileName);
+    auto t = NewTable();
+    FillLargeJournal(*t, 1, 600);
+    const QByteArray shorter = SerializeJournal(*t);
+    FillLargeJournal(*t, 2);
+    const QByteArray longer = SerializeJournal(*t);
+    QVERIFY(WriteAll(path, shorter));
+    std::atomic<bool> stop{false};
+    std::atomic<bool> failed{false};
+    std::atomic<int> writes{0};
+    std::unique_ptr<QThread> writer(QThread::create([&] {
+        while (!stop) {
+            if (!WriteInPlace(path, writes % 2 ? shorter : longer).ok) {
+                failed = true;
+                return;
+            }
+            ++writes;
+        }
+    }));
+    writer->start();
+    auto join = qScopeGuard([&] {
+        stop = true;
+        writer->wait();
+    });
+    for (int loads = 0; (loads < 200 || writes < 20) && !failed; ++loads) {
+        const JournalLoadResult r = LoadJournal(path, *t);
+        QVERIFY2(r.ok, qPrintable(r.errorString));
+        const QByteArray seen = SerializeJournal(*t);
+        QVERIFY2(seen == shorter || seen == longer,
+                 qPrintable(QStringLiteral("load %1 during write %2: %3 entries").arg(loads).arg(writes.load())
+                                .arg(r.entriesLoaded)));
+    }
+    QVERIFY(!failed);
 }
 
 QTEST_GUILESS_MAIN(TestJournalFile)
