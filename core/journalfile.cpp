@@ -184,19 +184,24 @@ JournalLoadResult LoadJournal(const QString &path, JournalTable &table,
         if (!device->open(QIODevice::ReadOnly))
             return LoadFailed(table, ReadFailed(*device));
 
+        // Read straight into the bytes: a file's size is known, and one
+        // more byte's room tells that it grew meanwhile.
         QByteArray bytes;
-        if (!device->isSequential())
-            bytes.reserve(qsizetype(std::min(device->size(), JournalFileLimit)));
-        QByteArray chunk(64 * 1024, Qt::Uninitialized);
+        const qsizetype expected =
+            device->isSequential() ? 0 : qsizetype(std::min(device->size(), JournalFileLimit));
+        qsizetype filled = 0;
         qint64 n = 0;
         for (;;) {
-            if (bytes.size() > JournalFileLimit) // it grew since the look at its size
-                return TooLarge(table, path, bytes.size());
-            n = device->read(chunk.data(), chunk.size());
+            if (filled > JournalFileLimit) // it grew since the look at its size
+                return TooLarge(table, path, filled);
+            if (bytes.size() - filled < 64 * 1024)
+                bytes.resize(std::max(filled + 64 * 1024, expected + 1));
+            n = device->read(bytes.data() + filled, bytes.size() - filled);
             if (n <= 0)
                 break;
-            bytes.append(chunk.constData(), n);
+            filled += qsizetype(n);
         }
+        bytes.truncate(filled);
         const bool changed = !openReader && StampOf(path) != before;
         if (changed && attempt < ReadAttempts)
             continue;
