@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +15,9 @@
 #include "core/syserror.h"
 
 namespace {
+
+// Hidden files older than this run are no other running program's.
+const QDateTime RunStarted = QDateTime::currentDateTimeUtc();
 
 // What stands at the journal's place. Unknown: the system could not tell
 // (an I/O error, no right to look), and *error says why.
@@ -107,9 +112,13 @@ JournalSaveResult SaveBytes(const QByteArray &bytes, const QString &path, const 
     if (notAFile)
         return SaveFailure(NotAFileText(path, QStringLiteral("в него не записан")));
     // Emptied, a file locked on itself stays, as an empty file.
-    const FileOutcome saved = !bytes.isEmpty()                                ? SaveFile(path, bytes, mode, openWriter)
-                              : mode == SaveMode::InPlace && info.exists() ? WriteInPlace(path, bytes)
-                                                                            : RemoveDurably(path);
+    FileOutcome saved = !bytes.isEmpty()                                ? SaveFile(path, bytes, mode, openWriter)
+                        : mode == SaveMode::InPlace && info.exists() ? WriteInPlace(path, bytes)
+                                                                      : RemoveDurably(path);
+    // A folder closed to changes keeps the file, but the file may still be emptied.
+    if (!saved.ok && bytes.isEmpty() && info.isFile() && info.isWritable()
+        && KindOfSystemError(saved.systemError) == SystemFailure::AccessDenied)
+        saved = WriteInPlace(path, bytes);
     JournalSaveResult r;
     static_cast<FileOutcome &>(r) = saved;
     return r;
@@ -214,10 +223,10 @@ const QString &JournalFile::realPath()
     return m_realPath;
 }
 
-bool JournalFile::lock()
+bool JournalFile::lock(JournalLock::Wait wait)
 {
     m_lockTried = true;
-    m_lock.take(realPath());
+    m_lock.take(realPath(), wait);
     m_readOnly = m_lock.readOnly();
     m_readOnlyReason = m_lock.problem();
     return !m_readOnly;
@@ -242,12 +251,51 @@ void JournalFile::tidyUp()
                             .arg(QuotedFileName(m_path), restored.errorString, QuotedFilePath(realPath()));
         m_readOnlyReason = m_startNotice;
     }
+    // A save's new file, or a lock file being made, left by a program that
+    // was killed: hidden names of this program's that nobody uses now.
+    const QFileInfo journal(realPath());
+    QDir folder(journal.absolutePath());
+    const auto leftovers = folder.entryInfoList(HiddenNamePatterns(journal.absoluteFilePath()),
+                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &left : leftovers)
+        if (left.lastModified() < RunStarted && !FileLockHeld(left.absoluteFilePath()))
+            QFile::remove(left.absoluteFilePath());
+}
+
+QString JournalFile::stillOurs()
+{
+    const QString &path = realPath();
+    if (m_lock.held() && !m_lock.stillHeld()) {
+        const QString what =
+            m_lock.state() == JournalLock::State::Held
+                ? QStringLiteral("Файл блокировки %1 удалён или заменён другим файлом, пока программа "
+                                 "работала с журналом %2.")
+                      .arg(QuotedFilePath(path + QStringLiteral(".lock")), QuotedFileName(m_path))
+                : QStringLiteral("Файл журнала %1 удалён или заменён другим файлом, пока программа работала с ним.")
+                      .arg(QuotedFilePath(path));
+        if (!lock()) {
+            m_readOnlyReason = what + u' ' + m_readOnlyReason;
+            return m_readOnlyReason;
+        }
+    }
+    const FileIdentity now = IdentityOf(path);
+    if (now.known && m_seen.known && !now.unchanged(m_seen)) {
+        m_changedOnDisk = true;
+        return QStringLiteral("Файл журнала %1 изменила другая программа после того, как эта его прочитала. "
+                              "Чтобы не затереть эти изменения, журнал не записан. Загрузите журнал из файла "
+                              "снова, чтобы увидеть, что в нём теперь.")
+            .arg(QuotedFileName(m_path));
+    }
+    return {};
 }
 
 JournalLoadResult JournalFile::load(JournalTable &table)
 {
     if (m_lock.held() || !m_lockTried)
         tidyUp();
+    m_seen = IdentityOf(realPath());
+    m_changedOnDisk = false;
+    m_dirty = false;
     JournalLoadResult r = LoadJournal(realPath(), table, m_openReader);
     m_loadFailed = !r.ok;
     m_backupPending = !r.ok || r.linesNotTaken > 0;
@@ -303,6 +351,9 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
                                    .arg(QuotedFileName(m_path));
             return SaveFailure(m_readOnlyReason);
         }
+    } else if (m_lockTried) {
+        if (const QString why = stillOurs(); !why.isEmpty())
+            return SaveFailure(why);
     }
     QString backupPath;
     QString backupMessage;
@@ -329,6 +380,7 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
     const SaveMode mode =
         m_lock.state() == JournalLock::State::JournalOnly ? SaveMode::InPlace : SaveMode::Replace;
     JournalSaveResult r = SaveBytes(bytes, path, m_openWriter, mode);
+    m_seen = IdentityOf(path);
     m_dirty = !r.ok;
     if (r.ok)
         m_written = bytes;
