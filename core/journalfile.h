@@ -78,9 +78,10 @@ QString RealJournalPath(const QString &path);
 // The load first undoes an in-place write that a kill or a power cut
 // interrupted (startNotice() then tells the user), when this run holds the
 // lock; a reader meanwhile sees the journal as it was before that write.
-// Nothing else beside the journal is ever removed: a save's temporary file
-// is one the system names for no one where it can (Linux), and a user's
-// files of like names are the user's.
+// It also removes what a killed program of this kind left under the hidden
+// names a save's new file or a lock file being made have (HiddenNameBeside),
+// when older than this run and held by nobody. Nothing else beside the
+// journal is ever removed: a user's files of like names are the user's.
 //
 // It remembers how the load went: when the load failed or could not take
 // every line, the first save keeps the previous file under a backup name
