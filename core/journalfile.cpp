@@ -278,10 +278,10 @@ QString JournalFile::stillOurs()
             return m_readOnlyReason;
         }
     }
-    // A journal removed since has nothing to write over: the save makes it
-    // again, or says why it cannot.
+    // A journal removed since, or something other than a file in its place,
+    // has nothing to write over: the save makes it again, or says why not.
     const FileIdentity now = IdentityOf(path);
-    if (now.exists() && m_seen.known && !now.unchanged(m_seen)) {
+    if (now.exists() && m_seen.known && !now.unchanged(m_seen) && !NotAFile(path)) {
         m_changedOnDisk = true;
         return QStringLiteral("Файл журнала %1 изменила другая программа после того, как эта его прочитала. "
                               "Чтобы не затереть эти изменения, журнал не записан. Загрузите журнал из файла "
