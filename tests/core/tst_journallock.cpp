@@ -669,6 +669,8 @@ void TestJournalLock::failedStat()
     const QString &path = shared.path;
     const QString log = shared.top.filePath(u"trace"_s);
     const auto reset = [&] {
+        for (const QString &backup : QDir(shared.folder).entryList({JournalFileName + u".bak*"_s}, QDir::Files))
+            QFile::remove(shared.folder + u'/' + backup);
         return WriteAll(path, Line("01.01.2024")) && ::chmod(QFile::encodeName(path).constData(), 0666) == 0;
     };
     QVERIFY(reset());
@@ -695,9 +697,13 @@ void TestJournalLock::failedStat()
             const QFile::Permissions all = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
             QVERIFY2((QFileInfo(path).permissions() & all) == all, qPrintable(what));
             const QByteArray now = ReadAll(path);
-            if (out.value(u"saveOk"_s) == u"1"_s)
+            if (out.value(u"saveOk"_s) == u"1"_s && out.value(u"loadFailed"_s) == u"1"_s) {
+                // A journal that could not be looked at started empty: the old file is kept, whole.
+                QVERIFY2(now == Line("02.01.2024"), qPrintable(what));
+                QVERIFY2(ReadAll(out.value(u"backup"_s)) == Line("01.01.2024"), qPrintable(what));
+            } else if (out.value(u"saveOk"_s) == u"1"_s) {
                 QVERIFY2(now == Line("01.01.2024") + Line("02.01.2024"), qPrintable(what));
-            else
+            } else
                 QVERIFY2(now == Line("01.01.2024") || out.value(u"unconfirmed"_s) == u"1"_s, qPrintable(what));
             // The next start reads it.
             const auto next = shared.probe->run({path, u"03.01.2024"_s});
