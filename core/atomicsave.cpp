@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <filesystem>
 
 #include "core/durablefile.h"
+#include "core/filegroup.h"
 #include "core/fileerror.h"
 #include "core/syserror.h"
 
@@ -46,6 +48,47 @@ FileOutcome WithRoom(const FileOutcome &failure, qint64 size)
                        failure.systemError);
 }
 
+// The new file's permissions: the old file's, or, when the system cannot
+// tell them, what a new file gets (never none at all).
+void TakePermissions(QSaveFile &file, const QString &path)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(path.toStdU16String()), ec);
+    if (ec || status.type() != fs::file_type::regular)
+        return;
+    const fs::perms p = status.permissions();
+    const auto has = [p](fs::perms bit) { return (p & bit) != fs::perms::none; };
+    QFile::Permissions q;
+    if (has(fs::perms::owner_read))
+        q |= QFile::ReadOwner | QFile::ReadUser;
+    if (has(fs::perms::owner_write))
+        q |= QFile::WriteOwner | QFile::WriteUser;
+    if (has(fs::perms::group_read))
+        q |= QFile::ReadGroup;
+    if (has(fs::perms::group_write))
+        q |= QFile::WriteGroup;
+    if (has(fs::perms::others_read))
+        q |= QFile::ReadOther;
+    if (has(fs::perms::others_write))
+        q |= QFile::WriteOther;
+    file.setPermissions(q);
+}
+
+// Puts the finished file in the place of path: the system's number when it
+// could not (the finished file then goes), 0 once it is there.
+int Replace(const QString &finished, const QString &path)
+{
+    GiveGroupOf(finished, path);
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(finished.toStdU16String()),
+                            std::filesystem::path(path.toStdU16String()), ec);
+    if (!ec)
+        return 0;
+    QFile::remove(finished);
+    return SystemErrorOf(ec);
+}
+
 // The temporary file goes; the file it was to replace stays as it was.
 FileOutcome Abandon(QSaveFile &file, const FileOutcome &failure)
 {
@@ -61,12 +104,22 @@ FileOutcome Abandon(QSaveFile &file, const FileOutcome &failure)
 FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFactory &openFile,
                      bool *inPlaceInstead = nullptr)
 {
-    std::unique_ptr<QSaveFile> file = openFile ? openFile(path) : std::make_unique<QSaveFile>(path);
-    // Qt's own fallback for a closed folder opens the file with truncation.
-    file->setDirectWriteFallback(false);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        int error = NewFileError(path);
-        const QFileInfo info(path);
+    // The new file is made and finished under a hidden name of this
+    // program's own, so that a kill leaves nothing a user could take for
+    // theirs; it then replaces the file in one step.
+    const QString finished = HiddenNameBeside(path);
+    const QFileInfo info(path);
+    std::unique_ptr<QSaveFile> file;
+    bool opened = false;
+    // A file the user may not write is not replaced behind its permissions.
+    if (!info.exists() || info.isWritable()) {
+        file = openFile ? openFile(finished) : std::make_unique<QSaveFile>(finished);
+        // Qt's own fallback for a closed folder opens the file with truncation.
+        file->setDirectWriteFallback(false);
+        opened = file->open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    if (!opened) {
+        int error = file ? NewFileError(finished) : AccessDeniedError();
         // QSaveFile refuses a file it may not write before asking the system:
         // the system is asked here, for its reason.
         if (info.exists() && !info.isWritable()) {
@@ -84,6 +137,7 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
                                error);
         return SystemFailed(error);
     }
+    TakePermissions(*file, path);
 
     QByteArray chunk(ChunkSize, Qt::Uninitialized);
     qint64 total = 0;
@@ -102,9 +156,8 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
                        FileFailure(QStringLiteral("В файл записано %1 байт из %2").arg(file->size()).arg(total)));
     if (const FileOutcome synced = SyncToDisk(*file); !synced.ok)
         return Abandon(*file, WithRoom(synced, total));
-    if (!file->commit()) {
-        const int error = LastSystemError();
-        const QFileInfo info(path);
+    const int error = file->commit() ? Replace(finished, path) : LastSystemError();
+    if (error != 0) {
         if (inPlaceInstead)
             *inPlaceInstead = info.isFile() && info.isWritable() && StickyFolder(info.absolutePath());
         return SystemFailed(error);
@@ -113,6 +166,18 @@ FileOutcome WriteAll(QIODevice &source, const QString &path, const SaveFileFacto
 }
 
 } // namespace
+
+QString HiddenNameBeside(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".pd4sb-")
+           + QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+QStringList HiddenNamePatterns(const QString &path)
+{
+    return {QStringLiteral(".") + QFileInfo(path).fileName() + QStringLiteral("*.pd4sb-*")};
+}
 
 FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile,
                            bool *inPlaceInstead)

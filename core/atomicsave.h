@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -26,6 +27,12 @@ using SaveFileFactory = std::function<std::unique_ptr<QSaveFile>(const QString &
 // path should be the file's real path, not a link to it.
 FileOutcome SaveAtomically(const QString &path, const QByteArray &bytes, const SaveFileFactory &openFile = {},
                            bool *inPlaceInstead = nullptr);
+
+// A new name beside path that no user would choose: a leading dot, the
+// file's name and this program's. A save's new file has such a name until
+// it replaces the file; HiddenNamePatterns matches every such name of path.
+QString HiddenNameBeside(const QString &path);
+QStringList HiddenNamePatterns(const QString &path);
 
 // Copies the file at from to the new file to in the same way: to appears
 // only whole, and from is never touched.

@@ -33,9 +33,58 @@ bool IsPlainFile(HANDLE file)
            && !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
+FileIdentity IdentityOfHandle(HANDLE file)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    FileIdentity id;
+    if (!GetFileInformationByHandle(file, &info)) {
+        id.known = false;
+        return id;
+    }
+    id.device = info.dwVolumeSerialNumber;
+    id.index = (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    id.links = info.nNumberOfLinks;
+    id.size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    id.modified = qint64((quint64(info.ftLastWriteTime.dwHighDateTime) << 32) | info.ftLastWriteTime.dwLowDateTime);
+    return id;
+}
+
+// Why this user may not write the file (no right, a write-protected disk);
+// 0 when it may, or cannot tell.
+DWORD WriteError(const QString &path)
+{
+    if (path.isEmpty())
+        return 0;
+    HANDLE file = Open(path, GENERIC_WRITE, OPEN_EXISTING);
+    if (file != INVALID_HANDLE_VALUE) {
+        CloseHandle(file);
+        return 0;
+    }
+    const DWORD error = GetLastError();
+    return error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT ? error : 0;
+}
+
 } // namespace
 
-FileLock::Outcome FileLock::take(const QString &path, Create create, const QString &)
+FileIdentity IdentityOf(const QString &path)
+{
+    // Attributes only: no right to read the file is needed, nor is it held up.
+    const std::wstring name = QDir::toNativeSeparators(path).toStdWString();
+    HANDLE file = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        FileIdentity none;
+        none.known = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return none;
+    }
+    const FileIdentity id = IdentityOfHandle(file);
+    CloseHandle(file);
+    return id;
+}
+
+FileLock::Outcome FileLock::take(const QString &path, Create create, const QString &likeFile)
 {
     release();
     HANDLE file = Open(path, GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
@@ -47,6 +96,11 @@ FileLock::Outcome FileLock::take(const QString &path, Create create, const QStri
         }
         if (create == Create::Never) {
             m_error = int(error);
+            return Outcome::Missing;
+        }
+        // A user who may only read the journal has nothing to lock it for.
+        if (const DWORD refused = WriteError(likeFile); refused != 0) {
+            m_error = int(refused);
             return Outcome::Missing;
         }
         // OPEN_ALWAYS: made here, or by another program in between.
@@ -83,9 +137,25 @@ void FileLock::release()
     m_handle = -1;
 }
 
-bool FileLockHeld(const QString &path)
+int WriteRefusal(const QString &path) { return int(WriteError(path)); }
+
+bool FileLock::stillAt(const QString &path) const
+{
+    if (m_handle == -1)
+        return false;
+    const FileIdentity held = IdentityOfHandle(reinterpret_cast<HANDLE>(m_handle));
+    if (!held.known)
+        return true;
+    // A look that failed proves nothing either way: the holder stays.
+    const FileIdentity now = IdentityOf(path);
+    return held.links > 0 && (!now.known || held.sameFile(now));
+}
+
+bool FileLockHeld(const QString &path, bool *known)
 {
     HANDLE file = Open(path, GENERIC_READ, OPEN_EXISTING);
+    if (known)
+        *known = file != INVALID_HANDLE_VALUE || GetLastError() == ERROR_FILE_NOT_FOUND;
     if (file == INVALID_HANDLE_VALUE)
         return false;
     OVERLAPPED at = LockedByte();

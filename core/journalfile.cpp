@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
+#include <QStringList>
 
 #include <algorithm>
 #include <filesystem>
@@ -14,6 +16,9 @@
 #include "core/syserror.h"
 
 namespace {
+
+// Hidden files older than this run are no other running program's.
+const QDateTime RunStarted = QDateTime::currentDateTimeUtc();
 
 // What stands at the journal's place. Unknown: the system could not tell
 // (an I/O error, no right to look), and *error says why.
@@ -127,9 +132,13 @@ JournalSaveResult SaveBytes(const QByteArray &bytes, const QString &path, const 
     if (notAFile)
         return SaveFailure(NotAFileText(path, QStringLiteral("в него не записан")));
     // Emptied, a file locked on itself stays, as an empty file.
-    const FileOutcome saved = !bytes.isEmpty()                                ? SaveFile(path, bytes, mode, openWriter)
-                              : mode == SaveMode::InPlace && info.exists() ? WriteInPlace(path, bytes)
-                                                                            : RemoveDurably(path);
+    FileOutcome saved = !bytes.isEmpty()                                ? SaveFile(path, bytes, mode, openWriter)
+                        : mode == SaveMode::InPlace && info.exists() ? WriteInPlace(path, bytes)
+                                                                      : RemoveDurably(path);
+    // A folder closed to changes keeps the file, but the file may still be emptied.
+    if (!saved.ok && bytes.isEmpty() && info.isFile() && info.isWritable()
+        && KindOfSystemError(saved.systemError) == SystemFailure::AccessDenied)
+        saved = WriteInPlace(path, bytes);
     JournalSaveResult r;
     static_cast<FileOutcome &>(r) = saved;
     return r;
@@ -253,10 +262,10 @@ const QString &JournalFile::realPath()
     return m_realPath;
 }
 
-bool JournalFile::lock()
+bool JournalFile::lock(JournalLock::Wait wait)
 {
     m_lockTried = true;
-    m_lock.take(realPath());
+    m_lock.take(realPath(), wait);
     m_readOnly = m_lock.readOnly();
     m_readOnlyReason = m_lock.problem();
     return !m_readOnly;
@@ -281,12 +290,53 @@ void JournalFile::tidyUp()
                             .arg(QuotedFileName(m_path), restored.errorString, QuotedFilePath(realPath()));
         m_readOnlyReason = m_startNotice;
     }
+    // A save's new file, or a lock file being made, left by a program that
+    // was killed: hidden names of this program's that nobody uses now.
+    const QFileInfo journal(realPath());
+    QDir folder(journal.absolutePath());
+    const auto leftovers = folder.entryInfoList(HiddenNamePatterns(journal.absoluteFilePath()),
+                                                QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo &left : leftovers)
+        if (left.lastModified() < RunStarted && !FileLockHeld(left.absoluteFilePath()))
+            QFile::remove(left.absoluteFilePath());
+}
+
+QString JournalFile::stillOurs()
+{
+    const QString &path = realPath();
+    if (m_lock.held() && !m_lock.stillHeld()) {
+        const QString what =
+            m_lock.state() == JournalLock::State::Held
+                ? QStringLiteral("Файл блокировки %1 удалён или заменён другим файлом, пока программа "
+                                 "работала с журналом %2.")
+                      .arg(QuotedFilePath(path + QStringLiteral(".lock")), QuotedFileName(m_path))
+                : QStringLiteral("Файл журнала %1 удалён или заменён другим файлом, пока программа работала с ним.")
+                      .arg(QuotedFilePath(path));
+        if (!lock()) {
+            m_readOnlyReason = what + u' ' + m_readOnlyReason;
+            return m_readOnlyReason;
+        }
+    }
+    // A journal removed since, or something other than a file in its place,
+    // has nothing to write over: the save makes it again, or says why not.
+    const FileIdentity now = IdentityOf(path);
+    if (now.exists() && m_seen.known && !now.unchanged(m_seen) && !NotAFile(path)) {
+        m_changedOnDisk = true;
+        return QStringLiteral("Файл журнала %1 изменила другая программа после того, как эта его прочитала. "
+                              "Чтобы не затереть эти изменения, журнал не записан. Загрузите журнал из файла "
+                              "снова, чтобы увидеть, что в нём теперь.")
+            .arg(QuotedFileName(m_path));
+    }
+    return {};
 }
 
 JournalLoadResult JournalFile::load(JournalTable &table)
 {
     if (m_lock.held() || !m_lockTried)
         tidyUp();
+    m_seen = IdentityOf(realPath());
+    m_changedOnDisk = false;
+    m_dirty = false;
     JournalLoadResult r = LoadJournal(realPath(), table, m_openReader);
     m_loadFailed = !r.ok;
     m_backupPending = !r.ok || r.linesNotTaken > 0;
@@ -342,6 +392,9 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
                                    .arg(QuotedFileName(m_path));
             return SaveFailure(m_readOnlyReason);
         }
+    } else if (m_lockTried) {
+        if (const QString why = stillOurs(); !why.isEmpty())
+            return SaveFailure(why);
     }
     QString backupPath;
     QString backupMessage;
@@ -368,6 +421,7 @@ JournalSaveResult JournalFile::save(const JournalTable &table)
     const SaveMode mode =
         m_lock.state() == JournalLock::State::JournalOnly ? SaveMode::InPlace : SaveMode::Replace;
     JournalSaveResult r = SaveBytes(bytes, path, m_openWriter, mode);
+    m_seen = IdentityOf(path);
     m_dirty = !r.ok;
     if (r.ok)
         m_written = bytes;

@@ -78,9 +78,10 @@ QString RealJournalPath(const QString &path);
 // The load first undoes an in-place write that a kill or a power cut
 // interrupted (startNotice() then tells the user), when this run holds the
 // lock; a reader meanwhile sees the journal as it was before that write.
-// Nothing else beside the journal is ever removed: a save's temporary file
-// is one the system names for no one where it can (Linux), and a user's
-// files of like names are the user's.
+// It also removes what a killed program of this kind left under the hidden
+// names a save's new file or a lock file being made have (HiddenNameBeside),
+// when older than this run and held by nobody. Nothing else beside the
+// journal is ever removed: a user's files of like names are the user's.
 //
 // It remembers how the load went: when the load failed or could not take
 // every line, the first save keeps the previous file under a backup name
@@ -96,8 +97,9 @@ public:
     explicit JournalFile(QString path = JournalFileName);
     ~JournalFile();
 
-    // False when this run may only read the journal.
-    bool lock();
+    // False when this run may only read the journal. A look made again and
+    // again (the read-only window's) says Never: it must not wait.
+    bool lock(JournalLock::Wait wait = JournalLock::Wait::ForHolder);
     bool readOnly() const { return m_readOnly; }
     // Why this run may only read the journal, for the user; empty when it may write.
     const QString &readOnlyReason() const { return m_readOnlyReason; }
@@ -106,7 +108,14 @@ public:
     // What the load put right before reading, for the user; empty when nothing.
     const QString &startNotice() const { return m_startNotice; }
     // Leaves the table alone; on failure the caller keeps it and may retry.
+    // Before it writes, it makes sure that what this run locked is still the
+    // file at its path, taking the lock again where it was lost and nobody
+    // else took it, and that nobody changed the journal since this run last
+    // read or wrote it: such a journal is never written over (changedOnDisk()).
     JournalSaveResult save(const JournalTable &table);
+    // The last save was refused because another program changed the file:
+    // loading it again shows what it holds now.
+    bool changedOnDisk() const { return m_changedOnDisk; }
 
     // The disk may differ from the table: the table differs from what this
     // run last wrote or read, or a write since failed or went unconfirmed.
@@ -127,6 +136,9 @@ public:
 private:
     // Puts back an interrupted write and removes leftover temporary files.
     void tidyUp();
+    // Why the file may not be written now (the lock lost to another program,
+    // the file changed by one); empty when it may.
+    QString stillOurs();
 
     QString m_path;
     QString m_realPath;
@@ -136,6 +148,8 @@ private:
     bool m_loadFailed = false;
     bool m_readOnly = false;
     bool m_dirty = false;
+    bool m_changedOnDisk = false;
+    FileIdentity m_seen; // the file as this run last read or wrote it
     QString m_readOnlyReason;
     QString m_startNotice;
     QByteArray m_written;

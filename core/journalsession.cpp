@@ -72,7 +72,7 @@ void JournalSession::startFollowing()
     m_lockPoll = new QTimer(this);
     m_lockPoll->setInterval(LockPollMs);
     connect(m_lockPoll, &QTimer::timeout, this, [this] {
-        if (m_file.lock())
+        if (m_file.lock(JournalLock::Wait::Never))
             follow();
     });
     m_lockPoll->start();
@@ -95,7 +95,7 @@ void JournalSession::follow()
     const QFileInfo journal(m_file.path());
     if (journal.exists() && !m_watcher->files().contains(journal.absoluteFilePath()))
         m_watcher->addPath(journal.absoluteFilePath());
-    const bool taken = !m_file.readOnly() || m_file.lock();
+    const bool taken = !m_file.readOnly() || m_file.lock(JournalLock::Wait::Never);
     const JournalLoadResult r = m_file.load(m_table);
     Q_EMIT tableChanged();
     if (!taken)
@@ -174,6 +174,16 @@ void JournalSession::remove(QList<int> slots)
     commit();
 }
 
+void JournalSession::reload()
+{
+    const JournalLoadResult r = m_file.load(m_table);
+    Q_EMIT tableChanged();
+    if (!r.ok)
+        Q_EMIT failure(r.errorString);
+    else if (const QString warning = JournalLoadWarning(r, m_file.path()); !warning.isEmpty())
+        Q_EMIT notice(warning);
+}
+
 QString JournalSession::write()
 {
     const JournalSaveResult r = m_file.save(m_table);
@@ -194,6 +204,10 @@ void JournalSession::commit()
     const QString failed = write();
     if (failed.isEmpty())
         return;
+    if (m_file.changedOnDisk()) {
+        Q_EMIT changedOnDisk(failed);
+        return;
+    }
     // The change stays in memory, shown in the journal view; the next change
     // or the close writes it again, and the close offers the ways out.
     Q_EMIT failure(Lines({failed, QString(),

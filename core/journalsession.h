@@ -51,6 +51,10 @@ public:
     // in theirs. Written at once.
     void remove(QList<int> slots);
 
+    // Reads the journal from its file again, in place of the table: after
+    // another program changed the file (changedOnDisk).
+    void reload();
+
     // Writes the journal to its file: why it is not there, empty once it is.
     QString write();
     // The journal into another file, the same bytes as its own, to be
@@ -68,6 +72,9 @@ Q_SIGNALS:
     void tableChanged();
     // The journal became this run's to write.
     void readOnlyChanged();
+    // A change was not written: another program changed the file since this
+    // run read it. The window offers to load it again (reload()).
+    void changedOnDisk(const QString &text);
 
 private:
     // A change is written at once; a failure leaves it in the table, told.

@@ -147,6 +147,15 @@ void TForm1::connectJournal()
         if (ViewMode == ViewJournal)
             TableToView();
     });
+    connect(&m_session, &JournalSession::changedOnDisk, this, [this](const QString &text) {
+        const QString question = JoinLines(
+            {text, QString(),
+             QStringLiteral("Загрузить журнал из файла? Изменения, сделанные здесь и не записанные в файл, "
+                            "пропадут. Если ответить «Нет», они останутся в окне, и при выходе журнал можно "
+                            "будет сохранить в другой файл.")});
+        if (dialogs().Ask(question, AskKind::Confirmation))
+            m_session.reload();
+    });
     connect(&m_session, &JournalSession::readOnlyChanged, this, [this] {
         updateCaption();
         updateCommands();

@@ -27,6 +27,9 @@ inline QString Ensure()
     if (!run(QStringLiteral("groupadd"), {QStringLiteral("-f"), Group}))
         return QStringLiteral("groupadd failed");
     for (const QString &name : Names) {
+        // Each user's own group too, for files made outside the shared one.
+        if (!run(QStringLiteral("groupadd"), {QStringLiteral("-f"), name}))
+            return QStringLiteral("groupadd failed for ") + name;
         if (run(QStringLiteral("id"), {QStringLiteral("-u"), name}))
             continue;
         if (!run(QStringLiteral("useradd"), {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-g"), Group,
@@ -45,6 +48,16 @@ inline QStringList As(const QString &user, int umask, const QString &program, co
                        QStringLiteral("/bin/sh"), QStringLiteral("-c"),
                        QStringLiteral("umask %1 && exec \"$0\" \"$@\"").arg(umask, 3, 8, QLatin1Char('0')), program}
            + args;
+}
+
+// As As(), but with the user's own group (root's for root) as the group of
+// the files the program makes, the shared group only among its groups, as
+// for a user whose account was made with a group of its own.
+inline QStringList AsOwnGroup(const QString &user, int umask, const QString &program, const QStringList &args)
+{
+    QStringList line = As(user, umask, program, args);
+    line[2] = QStringLiteral("--regid=") + user;
+    return line;
 }
 
 } // namespace testusers

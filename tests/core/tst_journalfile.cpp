@@ -707,8 +707,9 @@ void TestJournalFile::readOnlyFolder()
         QSKIP("cannot run the probe as an unprivileged user here");
     QVERIFY2(!out.contains(u"failure"_s), qPrintable(out.value(u"failure"_s)));
 
-    // No lock file can be made beside the journal: the lock is taken elsewhere.
-    QCOMPARE(out[u"readOnly"_s], QStringLiteral("0"));
+    // No lock file can be made beside the journal: the lock is taken on the
+    // journal itself; a journal this user may not write is read-only.
+    QCOMPARE(out[u"readOnly"_s], fileWritable ? u"0"_s : u"1"_s);
     QCOMPARE(out[u"loadFailed"_s], QStringLiteral("0"));
     QCOMPARE(out[u"loaded"_s], QStringLiteral("1"));
     QCOMPARE(out[u"inMemory"_s], QStringLiteral("2"));
@@ -753,7 +754,8 @@ void TestJournalFile::unreadableFileIsNeverMoved()
              qPrintable(out[u"saveError"_s]));
     QCOMPARE(out[u"backup"_s], QString());
     QCOMPARE(out[u"inMemory"_s], QStringLiteral("1"));
-    QCOMPARE(Listing(sub), (QStringList{JournalFileName, JournalFileName + u".lock"_s}));
+    // Nor is a lock file made by a user who may not write the journal.
+    QCOMPARE(Listing(sub), QStringList{JournalFileName});
     QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner));
     QCOMPARE(ReadAll(path), old);
 }

@@ -247,6 +247,8 @@ private Q_SLOTS:
     void failedWriteKeepsTheWindowOpen();
     void changesAreWrittenAtOnce_data();
     void changesAreWrittenAtOnce();
+    void changedOnDiskIsNeverWrittenOver_data();
+    void changedOnDiskIsNeverWrittenOver();
     void loadedValuesGoBackByteForByte();
     void fullDiskWhileRunning();
     void failedCloseWaysOut_data();
@@ -769,6 +771,48 @@ void TestJournalView::changesAreWrittenAtOnce()
     writeFile(JournalFileName, "changed elsewhere");
     QVERIFY(Form1->close());
     QCOMPARE(readFile(JournalFileName), QByteArray("changed elsewhere"));
+}
+
+void TestJournalView::changedOnDiskIsNeverWrittenOver_data()
+{
+    QTest::addColumn<bool>("load"); // the answer to the offer to load the file again
+    QTest::newRow("loaded again") << true;
+    QTest::newRow("kept in the window") << false;
+}
+
+// Another program changes the journal while this one holds it: the next
+// save writes nothing over it, says so, and offers to load it.
+void TestJournalView::changedOnDiskIsNeverWrittenOver()
+{
+    QFETCH(bool, load);
+    start(line(u"01.02.2026"_s, u"A"_s), true);
+    const QByteArray edited = line(u"01.02.2026"_s, u"A"_s) + line(u"03.02.2026"_s, u"edited"_s);
+    writeFile(JournalFileName, edited);
+    m_dlg->answers = {load};
+    type(fields::Recipient, QStringLiteral("C"));
+    Form1->bsave->click();
+    QCOMPARE(readFile(JournalFileName), edited);
+    QCOMPARE(m_dlg->questions.size(), 1);
+    QVERIFY2(m_dlg->questions[0].contains(u"изменила другая программа"_s)
+                 && m_dlg->questions[0].contains(u"Загрузить журнал из файла?"_s),
+             qPrintable(m_dlg->questions[0]));
+    QVERIFY(m_dlg->errors.isEmpty());
+    QCOMPARE(EntryCount(Journal), 2);
+    Form1->bj->click();
+    QCOMPARE(Form1->SG->Cells(1, 2), load ? u"edited"_s : u"C"_s);
+    if (load) {
+        // The journal as loaded is this run's to write again.
+        Form1->SG->SetCurrent(0, 1);
+        m_dlg->answers = {true};
+        Form1->bdelete->click();
+        QCOMPARE(readFile(JournalFileName), line(u"03.02.2026"_s, u"edited"_s));
+        QVERIFY(Form1->close());
+    } else {
+        // Nor is the close: it offers the ways out, and stays when asked to.
+        QVERIFY(!Form1->close());
+        QCOMPARE(m_dlg->failedCloses.size(), 1);
+        QCOMPARE(readFile(JournalFileName), edited);
+    }
 }
 
 void TestJournalView::loadedValuesGoBackByteForByte()
