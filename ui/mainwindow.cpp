@@ -326,10 +326,15 @@ void TForm1::FormCreate()
     ViewMode = ViewAdd;
     TableToAdd();
     SG->SetCells(1, fields::Date, TodayText());
-    TakeAsSaved();
-    if (recovered)
+    m_savedValues = EntryValues();
+    Modified = false;
+    if (recovered) {
         for (int r = 0; r < fields::Count; ++r)
             SG->SetCells(1, r, (*recovered)[size_t(r)]);
+        // Kept at once: the file stays the payment's until it is saved.
+        m_recoveryTimer->stop();
+        KeepRecovery();
+    }
     placeStatusSelector();
     updateCaption();
     updateCommands();

@@ -16,6 +16,7 @@
 #include "core/journal.h"
 #include "core/journalfile.h"
 #include "core/recoveryfile.h"
+#include "tests/support/xserver.h"
 #include "ui/globals.h"
 
 using namespace Qt::StringLiterals;
@@ -88,14 +89,9 @@ void TestOutsideEnd::cleanup() { stopX(); }
 
 void TestOutsideEnd::startX()
 {
-    // Xvfb picks a free display and writes its number to standard output.
-    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-    m_xvfb.start(m_xvfbPath,
-                 {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
-    QVERIFY2(m_xvfb.waitForStarted(Patience), "Xvfb did not start");
-    while (!m_xvfb.canReadLine())
-        QVERIFY2(m_xvfb.waitForReadyRead(Patience), "Xvfb told no display number");
-    m_display = u":"_s + QString::fromLatin1(m_xvfb.readLine().trimmed());
+    StartXvfb(m_xvfb, m_xvfbPath, &m_display);
+    if (QTest::currentTestFailed())
+        return;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"DISPLAY"_s, m_display);
     m_openbox.setProcessEnvironment(env);
@@ -139,21 +135,7 @@ void TestOutsideEnd::startProgram(QProcess &app, const QString &dir)
 
 void TestOutsideEnd::xdotool(const QStringList &args, QByteArray *out)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, m_display);
-    p.setProcessEnvironment(env);
-    p.start(m_xdotool, args);
-    if (!p.waitForFinished(Patience)) {
-        p.kill();
-        p.waitForFinished(Patience);
-        QFAIL(qPrintable(u"xdotool did not finish: "_s + args.join(u' ')));
-    }
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-             qPrintable(u"xdotool "_s + args.join(u' ') + u": "_s
-                        + QString::fromLocal8Bit(p.readAllStandardError())));
-    if (out)
-        *out = p.readAllStandardOutput();
+    RunOnDisplay(m_xdotool, m_display, args, out);
 }
 
 QStringList TestOutsideEnd::windowsOf(const QProcess &app, const QString &name)
