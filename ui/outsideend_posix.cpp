@@ -63,11 +63,11 @@ void WatchEndRequests(std::function<void()> end)
     if (wakePipe[0] >= 0 || ::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
     auto *notifier = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [end = std::move(end)] {
+    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [onEnd = std::move(end)] {
         char bytes[16];
         while (::read(wakePipe[0], bytes, sizeof bytes) > 0) {
         }
-        end();
+        onEnd();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;
