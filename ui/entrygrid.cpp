@@ -113,7 +113,6 @@ void TForm1::N10Click()
     for (int r = 0; r < fields::Count; ++r)
         if (!enp[size_t(r)].isEmpty() && SG->Cells(1, r) != enp[size_t(r)]) {
             SG->SetCells(1, r, enp[size_t(r)]);
-            Modified = true;
         }
     if (PreviewShown())
         PreviewRedraw();
@@ -154,13 +153,6 @@ void TForm1::OpenStatusList()
     CBStatus->raise();
     CBStatus->setFocus();
     CBStatus->showPopup();
-}
-
-// Typing in the journal view changes no payment.
-void TForm1::SGKeyPress(QKeyEvent *)
-{
-    if (ViewMode == ViewAdd)
-        Modified = true;
 }
 
 void TForm1::CBStatusChange(int index)

@@ -9,7 +9,8 @@ inline const QString ApplicationTitle = QStringLiteral("ПД-4сб (налог)"
 
 // The 18 labels in row order; built once at start-up.
 extern QStringList FieldLabels;
-// Set by typing in the grid, cleared by a save and by the return to the entry view.
+// The form's values differ from those last saved or taken from the journal,
+// however they were changed; kept while the journal view is shown.
 extern bool Modified;
 // "add" for the entry view, "journal" for the journal view.
 extern QString ViewMode;

@@ -333,14 +333,14 @@ bool TForm1::bsaveClick()
                 JoinLines({QStringLiteral("Этот платёж уже сохранён: %1.").arg(EntryName(count - 1)),
                            QStringLiteral("Сохранить его ещё раз?")}),
                 AskKind::Confirmation)) {
-            Modified = false;
+            TakeAsSaved();
             return true;
         }
     }
     const SavedPayment saved = m_session.save(values, [this] { return AskOtherFile(); });
     if (!saved.kept())
         return false;
-    Modified = false;
+    TakeAsSaved();
     if (saved.slot && ViewMode == ViewAdd)
         showSaveNote(*saved.slot);
     return true;
@@ -360,13 +360,13 @@ void TForm1::showSaveNote(int slot)
 
 QList<int> TForm1::selectedSlots() const
 {
+    // What the user sees selected, never the highlight alone: a row
+    // unselected with Ctrl keeps the highlight and is not to go.
     const int count = EntryCount(Journal);
     QList<int> slots;
     for (const QModelIndex &i : SG->selectionModel()->selectedRows())
         if (i.row() < count)
             slots << i.row();
-    if (slots.isEmpty() && SG->Row() >= 1 && SG->Row() - 1 < count)
-        slots << SG->Row() - 1;
     std::sort(slots.begin(), slots.end());
     return slots;
 }
@@ -377,8 +377,10 @@ void TForm1::bdeleteClick()
         dialogs().Message(m_session.readOnlyReason());
         return;
     }
-    // The blank row of an empty journal holds no entry.
     const QList<int> slots = selectedSlots();
+    // The blank row of an empty journal holds no entry: nothing to say there.
+    if (slots.isEmpty() && EntryCount(Journal) > 0)
+        dialogs().Message(QStringLiteral("Не выбрано ни одной записи."));
     if (slots.isEmpty() || !dialogs().Ask(DeleteQuestion(slots), AskKind::Confirmation))
         return;
     // The highlight stays where the first of them was.
@@ -390,6 +392,10 @@ void TForm1::SGDblClick()
 {
     if (ViewMode == ViewJournal) {
         const int r = SG->Row();
+        // The writable window asked on the way here; a read-only one, which
+        // lets its payment wait, asks before an entry takes its place.
+        if (m_session.readOnly() && r >= 1 && r - 1 < EntryCount(Journal) && !KeepTypedPayment())
+            return;
         bjClick();
         // The blank row of an empty journal gives the typed payment back.
         if (r >= 1 && r - 1 < EntryCount(Journal)) {
@@ -397,7 +403,7 @@ void TForm1::SGDblClick()
             // The payment's own date comes back with it.
             for (int k = 0; k < fields::Count; ++k)
                 SG->SetCells(1, k, e.s[size_t(k + 1)]);
-            Modified = false;
+            TakeAsSaved();
         }
     }
     if (bpreview->isChecked()) {

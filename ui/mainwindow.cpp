@@ -23,11 +23,13 @@
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journalfile.h"
+#include "core/recoveryfile.h"
 #include "ui/about.h"
 #include "ui/dialogs.h"
 #include "ui/findbar.h"
 #include "ui/fontformats.h"
 #include "ui/globals.h"
+#include "ui/outsideend.h"
 #include "ui/preview.h"
 #include "ui/printing.h"
 #include "ui/stringgrid.h"
@@ -112,6 +114,11 @@ void TForm1::createComponents()
     findBar = new FindBar(m_client);
     findBar->hide();
     createSaveNote();
+    m_recoveryTimer = new QTimer(this);
+    m_recoveryTimer->setSingleShot(true);
+    // Soon after the last key, not at every one.
+    m_recoveryTimer->setInterval(700);
+    connect(m_recoveryTimer, &QTimer::timeout, this, [this] { KeepRecovery(); });
     bdelete->hide();
     bselect->hide();
     // The payment first: the keys start in the grid.
@@ -272,7 +279,6 @@ void TForm1::connectHandlers()
         bexitClick();
     });
     connect(SG, &StringGrid::CellClick, this, [this](bool byMouse) { SGClick(byMouse); });
-    connect(SG, &StringGrid::KeyPress, this, [this](QKeyEvent *e) { SGKeyPress(e); });
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
     connect(SG, &StringGrid::EditEnded, this, [this](int col, int row) {
@@ -285,8 +291,10 @@ void TForm1::connectHandlers()
     // Typing, the selector and a select from the journal all change values here.
     connect(SG->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
-                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole))
+                if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole)) {
                     MarkProblems();
+                    ValuesChanged();
+                }
             });
     connect(CBStatus, &QComboBox::activated, this, [this](int index) { CBStatusChange(index); });
     connect(cb, &QComboBox::editTextChanged, this, [this] { cbChange(); });
@@ -307,7 +315,9 @@ void TForm1::connectHandlers()
 void TForm1::FormCreate()
 {
     ForceFormatSettings();
-    Modified = false;
+    m_recoveryPath = RecoveryPath(m_session.path());
+    // Before the journal's own messages: the first thing the user hears.
+    const auto recovered = OfferRecovery();
     layOutToolPanel();
     LtoF();
     FieldLabels.clear();
@@ -316,6 +326,15 @@ void TForm1::FormCreate()
     ViewMode = ViewAdd;
     TableToAdd();
     SG->SetCells(1, fields::Date, TodayText());
+    m_savedValues = EntryValues();
+    Modified = false;
+    if (recovered) {
+        for (int r = 0; r < fields::Count; ++r)
+            SG->SetCells(1, r, (*recovered)[size_t(r)]);
+        // Kept at once: the file stays the payment's until it is saved.
+        m_recoveryTimer->stop();
+        KeepRecovery();
+    }
     placeStatusSelector();
     updateCaption();
     updateCommands();
@@ -416,6 +435,7 @@ void TForm1::showEvent(QShowEvent *e)
         layout()->activate();
         centreOnDesktop();
         SG->setFocus();
+        WatchWindowDestroyed(this, [this] { EndFromOutside(true); });
     }
 }
 
@@ -425,6 +445,9 @@ void TForm1::closeEvent(QCloseEvent *e)
         e->ignore();
         return;
     }
+    // Saved or given up by the user's own answer: nothing is left to recover.
+    m_recoveryTimer->stop();
+    RemoveRecovery(m_recoveryPath);
     HidePreview();
     e->accept();
 }

@@ -98,7 +98,6 @@ public:
     void SGClick(bool byMouse);
     // F4, Alt+Down or Space on the status cell: the selector with its list open.
     void OpenStatusList();
-    void SGKeyPress(QKeyEvent *e);
     void CBStatusChange(int index);
     bool CBStatusKeyPress(QKeyEvent *e);
     // Tints each value cell whose detail looks mistyped, with the reason as its
@@ -143,6 +142,19 @@ public:
     QString StoF();
     // Returns false when the close must be abandoned.
     bool FormClose();
+    // The values the form was last saved with or taken from: Modified tells
+    // any difference from them, however it was made.
+    void TakeAsSaved();
+    // Modified brought in line with the form's values, and the unsaved
+    // payment's recovery file written a moment later.
+    void ValuesChanged();
+    // The recovery file as the form is now: written while the payment is
+    // unsaved, else removed.
+    void KeepRecovery();
+    // The system or another program ends the program: the typed payment into
+    // its recovery file, the journal written, no question asked; with the
+    // window gone, the process ends at once.
+    void EndFromOutside(bool windowGone);
     void bjClick();
     void TableToView();
     void MarkEntryProblems(int slot);
@@ -201,6 +213,13 @@ private:
     int m_clientHeight = 0; // as the grid asks, before the screen's limit
     bool m_centred = false;
     bool m_marking = false; // the tint's own changes start no new check
+    // The payment offered from the recovery file at start, before the journal opens.
+    std::optional<std::array<QString, fields::Count>> OfferRecovery();
+
+    std::array<QString, fields::Count> m_savedValues;
+    QString m_recoveryPath;
+    QTimer *m_recoveryTimer = nullptr;
+    bool m_ending = false;
     // The payment typed in the entry view, kept while the journal view is shown.
     std::optional<std::array<QString, fields::Count>> m_typed;
     QString m_statusTyped; // the digits of a status code typed so far

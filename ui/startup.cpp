@@ -9,6 +9,7 @@
 #include "render/fontnotices.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
+#include "ui/outsideend.h"
 #include "ui/preview.h"
 
 namespace {
@@ -43,4 +44,9 @@ void StartUp()
     Form3 = new TForm3;
     Form1->AttachPreview(Form3);
     Form1->show();
+    // A logout or kill ends the program as its close box does, asking nothing.
+    WatchEndRequests([] {
+        if (Form1)
+            Form1->EndFromOutside(false);
+    });
 }

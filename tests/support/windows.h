@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "core/journalfile.h"
+#include "core/recoveryfile.h"
 #include "ui/mainwindow.h"
 #include "ui/preview.h"
 #include "ui/startup.h"
@@ -26,8 +27,13 @@ struct Windows {
         delete Form1; // and Form3 with it
         Form1 = nullptr;
         Form3 = nullptr;
+        forgetUnsaved();
         QDir::setCurrent(oldCwd);
     }
+
+    // A window deleted here was not ended by anyone: the next start is a
+    // fresh one, with no unsaved payment to offer.
+    void forgetUnsaved() { RemoveRecovery(RecoveryPath(JournalFileName)); }
 
     // Started again as at start, on this journal file in the scratch folder.
     void RestartWith(const QByteArray &journal)
@@ -39,6 +45,7 @@ struct Windows {
         delete Form1;
         Form1 = nullptr;
         Form3 = nullptr;
+        forgetUnsaved();
         StartUp();
     }
 };

@@ -1,8 +1,10 @@
 // The entry grid: typing, the Modified flag and the payer-status selector.
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPainter>
+#include <QToolButton>
 #include <QToolTip>
 #include <QtTest>
 
@@ -56,14 +58,13 @@ class TestEntryGrid : public QObject {
 private Q_SLOTS:
     void init();
     void cleanup();
-    void modifiedByKey_data();
-    void modifiedByKey();
+    void aChangeIsAChange_data();
+    void aChangeIsAChange();
     void typingReachesTheCellAtOnce();
     void escapeRestoresTheValue();
     void clickOnStatusShowsSelector();
     void choiceWritesTheCode_data();
     void choiceWritesTheCode();
-    void choiceDoesNotSetModified();
     void clickElsewhereHides();
     void sameCellAgainAfterChoice();
     void typingAtTheSelector_data();
@@ -114,48 +115,95 @@ void TestEntryGrid::clickCell(int col, int row)
     QTest::mouseClick(SG->viewport(), Qt::LeftButton, {}, r.center());
 }
 
-void TestEntryGrid::modifiedByKey_data()
+void TestEntryGrid::aChangeIsAChange_data()
 {
-    QTest::addColumn<int>("key");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("sets");
-    QTest::newRow("letter") << int(Qt::Key_A) << "a" << true;
-    QTest::newRow("cyrillic") << int(Qt::Key_unknown) << "ж" << true;
-    QTest::newRow("digit") << int(Qt::Key_5) << "5" << true;
-    QTest::newRow("comma") << int(Qt::Key_Comma) << "," << true;
-    QTest::newRow("space") << int(Qt::Key_Space) << " " << true;
-    QTest::newRow("backspace") << int(Qt::Key_Backspace) << "\b" << true;
-    QTest::newRow("enter") << int(Qt::Key_Return) << "\r" << true;
-    QTest::newRow("escape") << int(Qt::Key_Escape) << "\x1b" << true;
-    QTest::newRow("arrow down") << int(Qt::Key_Down) << "" << false;
-    QTest::newRow("arrow left") << int(Qt::Key_Left) << "" << false;
-    QTest::newRow("delete") << int(Qt::Key_Delete) << "\x7f" << false;
-    QTest::newRow("F5") << int(Qt::Key_F5) << "" << false;
-    QTest::newRow("home") << int(Qt::Key_Home) << "" << false;
+    QTest::addColumn<QStringList>("edit"); // keys on the amount cell, which holds "1500,00"
+    QTest::addColumn<QString>("amount");   // the amount afterwards
+    QTest::addColumn<QString>("status");   // the status afterwards
+    QTest::addColumn<bool>("asks");
+
+    // Each edit with each way of leaving the cell, and each of the user's closes.
+    const QList<std::pair<const char *, QStringList>> leaves{
+        {"Tab", {u"Tab"_s}}, {"Return", {u"Return"_s}}, {"a click", {u"click"_s}}, {"nothing", {}}};
+    struct Edit {
+        const char *name;
+        QStringList keys;
+        QString amount;
+        QString status;
+        bool asks;
+    };
+    const QList<Edit> edits{
+        {"a digit typed", {u"F2"_s, u"End"_s, u"'9'"_s}, u"1500,009"_s, QString(), true},
+        {"Delete", {u"F2"_s, u"Home"_s, u"Delete"_s}, u"500,00"_s, QString(), true},
+        {"Backspace", {u"F2"_s, u"End"_s, u"Backspace"_s}, u"1500,0"_s, QString(), true},
+        {"Shift+Insert", {u"F2"_s, u"End"_s, u"Shift+Ins"_s}, u"1500,0077"_s, QString(), true},
+        {"Ctrl+V", {u"F2"_s, u"End"_s, u"Ctrl+V"_s}, u"1500,0077"_s, QString(), true},
+        {"status by F4, Down, Return", {u"Up"_s, u"F4"_s, u"Down"_s, u"Return"_s}, u"1500,00"_s, u"02"_s, true},
+        {"status by the mouse", {u"status click"_s}, u"1500,00"_s, u"09"_s, true},
+        {"ENP details", {u"Ctrl+E"_s}, u"1500,00"_s, QString(), true},
+        {"Ctrl+C", {u"F2"_s, u"Ctrl+A"_s, u"Ctrl+C"_s}, u"1500,00"_s, QString(), false},
+        {"cursor moves", {u"F2"_s, u"Home"_s, u"Right"_s, u"End"_s}, u"1500,00"_s, QString(), false},
+        {"typed back", {u"F2"_s, u"End"_s, u"'9'"_s, u"Backspace"_s}, u"1500,00"_s, QString(), false},
+        {"Escape in the editor", {u"'7'"_s, u"Escape"_s}, u"1500,00"_s, QString(), false},
+    };
+    const QStringList closes{u"Ctrl+Q"_s, u"exit button"_s, u"close box"_s};
+    int n = 0;
+    for (const Edit &e : edits)
+        for (const auto &[leaveName, leave] : leaves) {
+            const QString close = closes.at(n++ % closes.size());
+            QTest::addRow("%s, %s, %s", e.name, leaveName, qPrintable(close))
+                << e.keys + leave + QStringList{close} << e.amount << e.status << e.asks;
+        }
 }
 
-void TestEntryGrid::modifiedByKey()
+// After a save the window asks on the way out exactly when a value differs
+// from the saved one, however it came to differ.
+void TestEntryGrid::aChangeIsAChange()
 {
-    QFETCH(int, key);
-    QFETCH(QString, text);
-    QFETCH(bool, sets);
+    QFETCH(QStringList, edit);
+    QFETCH(QString, amount);
+    QFETCH(QString, status);
+    QFETCH(bool, asks);
     StringGrid *SG = Form1->SG;
-    SG->setFocus();
-    SG->SetCurrent(1, 2);
-    QCOMPARE(Modified, false);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(SG, &press);
-    QCOMPARE(Modified, sets);
-
-    // The same inside the open cell editor.
-    Modified = false;
-    SG->SetCurrent(1, 3);
-    SG->edit(SG->currentIndex());
-    auto *editor = currentEditor();
-    QVERIFY(editor);
-    QKeyEvent press2(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(editor, &press2);
-    QCOMPARE(Modified, sets);
+    QGuiApplication::clipboard()->setText(u"77"_s);
+    ClickValueCell(fields::Payer);
+    PressKeys({u"'Ivanov'"_s, u"Return"_s});
+    ClickValueCell(fields::Amount);
+    PressKeys({u"'1500,00'"_s, u"Return"_s, u"Ctrl+S"_s});
+    QVERIFY(!Modified);
+    ClickValueCell(fields::Amount);
+    m_dlg->saveAnswers = {SaveAnswer::Cancel};
+    for (const QString &k : edit) {
+        if (k == u"click")
+            ClickValueCell(fields::Payer);
+        else if (k == u"status click") {
+            ClickValueCell(fields::Status);
+            // The list opened by the mouse, its item picked by the mouse.
+            QTest::mouseClick(Form1->CBStatus, Qt::LeftButton);
+            QAbstractItemView *list = Form1->CBStatus->view();
+            QTRY_VERIFY(list->isVisible());
+            const QModelIndex item = list->model()->index(2, 0);
+            // The list takes no release that comes right after the press that
+            // opened it: the user's click comes when it is ready.
+            QTRY_VERIFY((list->isVisible() && (QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                                                 list->visualRect(item).center()),
+                                               false))
+                        || SG->Cells(1, fields::Status) == u"09"_s);
+        } else if (k == u"exit button")
+            QTest::mouseClick(Form1->bexit, Qt::LeftButton);
+        else if (k == u"close box")
+            Form1->close(); // what the frame's close box asks for
+        else
+            PressKeys({k});
+        if (QTest::currentTestFailed())
+            return;
+    }
+    QCOMPARE(SG->Cells(1, fields::Amount), amount);
+    QCOMPARE(SG->Cells(1, fields::Status), status);
+    QCOMPARE(Modified, asks);
+    QCOMPARE(m_dlg->questions.size(), asks ? 1 : 0);
+    // «Отмена» keeps the window; with nothing changed it closed.
+    QCOMPARE(Form1->isVisible(), asks);
 }
 
 void TestEntryGrid::typingReachesTheCellAtOnce()
@@ -228,14 +276,6 @@ void TestEntryGrid::choiceWritesTheCode()
     QCOMPARE(SG->Col(), 1);
 }
 
-void TestEntryGrid::choiceDoesNotSetModified()
-{
-    clickCell(1, fields::Status);
-    Form1->CBStatus->setCurrentIndex(2);
-    Q_EMIT Form1->CBStatus->activated(2);
-    QCOMPARE(Modified, false);
-}
-
 void TestEntryGrid::clickElsewhereHides()
 {
     clickCell(1, fields::Status);
@@ -298,6 +338,7 @@ void TestEntryGrid::arrowKeysPassTheStatusRow()
 {
     StringGrid *SG = Form1->SG;
     SG->SetCells(1, fields::Status, u"12"_s);
+    Form1->TakeAsSaved();
     // From the grid: the selector does not come up, the arrows go on.
     SG->SetCurrent(1, fields::Status - 1);
     PressKeys({u"Down"_s});

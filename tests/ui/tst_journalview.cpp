@@ -18,6 +18,7 @@
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/journal.h"
+#include "core/recoveryfile.h"
 #include "core/journalfile.h"
 #include "core/journallock.h"
 #include "tests/support/boxwatcher.h"
@@ -231,11 +232,13 @@ private Q_SLOTS:
     void switchBackRestoresTheGrid();
     void questionOnUnsavedTyping_data();
     void questionOnUnsavedTyping();
-    void noQuestionAfterStatusChoiceOrSave();
+    void questionAfterStatusChoiceNoneAfterSave();
     void saveIntoFullJournal();
     void deleteRows_data();
     void deleteRows();
     void deleteOnEmptyJournal();
+    void deleteTakesOnlyTheSelected_data();
+    void deleteTakesOnlyTheSelected();
     void selectTakesTheEntryBack();
     void selectRedrawsThePreview();
     void checksFollowTheSelectNotTheJournal();
@@ -258,6 +261,8 @@ private Q_SLOTS:
     void twoProgramsOneJournal();
     void readOnlyCopyFollowsAndTakesOver();
     void readOnlyCopyTakesOverFromAKilledHolder();
+    void readOnlyCopyAsksBeforeAnEntryReplacesTheTyped_data();
+    void readOnlyCopyAsksBeforeAnEntryReplacesTheTyped();
     void barInValueNeverShiftsFields();
     void oddValuesInEveryField_data();
     void oddValuesInEveryField();
@@ -306,6 +311,8 @@ void TestJournalView::cleanup()
     Form1 = nullptr;
     Form3 = nullptr;
     m_dlg.reset();
+    // Each case starts afresh, with no unsaved payment of the one before.
+    RemoveRecovery(RecoveryPath(m_dir.filePath(JournalFileName)));
     QDir::setCurrent(m_oldCwd);
     QDir(m_dir.path()).removeRecursively();
     QDir().mkpath(m_dir.path());
@@ -494,14 +501,16 @@ void TestJournalView::questionOnUnsavedTyping()
     QCOMPARE(Modified, answer != SaveAnswer::Save);
 }
 
-void TestJournalView::noQuestionAfterStatusChoiceOrSave()
+void TestJournalView::questionAfterStatusChoiceNoneAfterSave()
 {
     start();
     Form1->SG->SetCurrent(1, fields::Status);
     Form1->CBStatus->setCurrentIndex(2);
     Q_EMIT Form1->CBStatus->activated(2);
+    // A status picked is a change like any other.
+    m_dlg->saveAnswers = {SaveAnswer::DontSave};
     Form1->bj->click();
-    QVERIFY(m_dlg->questions.isEmpty());
+    QCOMPARE(m_dlg->questions.size(), 1);
     Form1->bj->click();
     type(fields::Payer, QStringLiteral("Ivanov"));
     Form1->bsave->click();
@@ -509,11 +518,10 @@ void TestJournalView::noQuestionAfterStatusChoiceOrSave()
     // The same payment again: asked first; Yes stores it twice.
     m_dlg->answers = {true};
     Form1->bsave->click();
-    QCOMPARE(m_dlg->questions,
-             QStringList{u"Этот платёж уже сохранён: запись 1: Ivanov от %1.\rСохранить его ещё раз?"_s.arg(
-                 TodayText())});
+    QCOMPARE(m_dlg->questions.last(),
+             u"Этот платёж уже сохранён: запись 1: Ivanov от %1.\rСохранить его ещё раз?"_s.arg(TodayText()));
     Form1->bj->click();
-    QCOMPARE(m_dlg->questions.size(), 1);
+    QCOMPARE(m_dlg->questions.size(), 2);
     QCOMPARE(Form1->SG->RowCount(), 3);
     QCOMPARE(Form1->SG->Cells(12, 1), QStringLiteral("Ivanov"));
     QCOMPARE(Form1->SG->Cells(12, 2), QStringLiteral("Ivanov"));
@@ -593,6 +601,48 @@ void TestJournalView::deleteOnEmptyJournal()
     Form1->bdelete->click(); // the blank row: nothing changes
     QCOMPARE(EntryCount(Journal), 0);
     QCOMPARE(Form1->SG->RowCount(), 2);
+}
+
+void TestJournalView::deleteTakesOnlyTheSelected_data()
+{
+    QTest::addColumn<QList<int>>("clicks"); // rows clicked; a negative one with Ctrl
+    QTest::addColumn<QString>("question");  // empty: none asked
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("the highlighted entry unselected with Ctrl") << QList<int>{2, -2} << QString()
+                                                                << QStringList{u"A"_s, u"B"_s, u"C"_s};
+    QTest::newRow("the one left selected, the highlight on another")
+        << QList<int>{1, -3, -1} << u"Удалить запись 3: 3,00?"_s << QStringList{u"A"_s, u"B"_s};
+    QTest::newRow("two selected with Ctrl")
+        << QList<int>{1, -3} << u"Удалить 2 записи?\rПервая из них — запись 1: 1,00."_s
+        << QStringList{u"B"_s};
+}
+
+// Delete takes what is selected, whatever the highlight's place: with
+// nothing selected it deletes nothing and says why.
+void TestJournalView::deleteTakesOnlyTheSelected()
+{
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, question);
+    QFETCH(QStringList, left);
+    start(line(u"1"_s, u"A"_s, u"1"_s) + line(u"2"_s, u"B"_s, u"2"_s) + line(u"3"_s, u"C"_s, u"3"_s), true);
+    QVERIFY(QTest::qWaitForWindowActive(Form1));
+    clickButton(Form1->bj);
+    QWindow *window = Form1->windowHandle();
+    for (const int row : clicks) {
+        const QPoint at = Form1->SG->viewport()->mapTo(Form1, cellCentre(1, std::abs(row)));
+        QTest::mouseClick(window, Qt::LeftButton, row < 0 ? Qt::ControlModifier : Qt::NoModifier, at);
+    }
+    m_dlg->answers = {true};
+    PressKeys({u"Delete"_s});
+    QCOMPARE(m_dlg->questions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(m_dlg->messages, question.isEmpty() ? QStringList{u"Не выбрано ни одной записи."_s} : QStringList());
+    QStringList kept;
+    for (int i = 0; i < EntryCount(Journal); ++i)
+        kept << Journal[size_t(i)].s[1];
+    QCOMPARE(kept, left);
+    JournalTable onDisk;
+    ParseJournal(readFile(m_dir.filePath(JournalFileName)), onDisk);
+    QCOMPARE(EntryCount(onDisk), int(left.size()));
 }
 
 void TestJournalView::selectTakesTheEntryBack()
@@ -1079,6 +1129,49 @@ void TestJournalView::readOnlyCopyFollowsAndTakesOver()
     PressKeys({u"Escape"_s});
     savedIntoTheJournal(u"Third"_s, 3);
     QCOMPARE(boxes.texts.size(), 2);
+}
+
+void TestJournalView::readOnlyCopyAsksBeforeAnEntryReplacesTheTyped_data()
+{
+    QTest::addColumn<int>("button"); // the question's button pressed
+    QTest::addColumn<QString>("recipient"); // in the entry view afterwards
+    QTest::newRow("«Отмена» keeps the typed payment") << int(QMessageBox::Cancel) << u"Typed"_s;
+    QTest::newRow("«Нет» takes the entry") << int(QMessageBox::No) << u"First"_s;
+}
+
+// The read-only window lets a typed payment wait through the switch to the
+// journal; an entry taken from there would replace it, so it asks first.
+void TestJournalView::readOnlyCopyAsksBeforeAnEntryReplacesTheTyped()
+{
+    QFETCH(int, button);
+    QFETCH(QString, recipient);
+    std::unique_ptr<Program> first;
+    BoxWatcher boxes;
+    startBesideAHolder(first, boxes);
+    if (QTest::currentTestFailed())
+        return;
+    boxes.onBox = [button](QWidget *w) {
+        if (auto *box = qobject_cast<QMessageBox *>(w); box && box->button(QMessageBox::StandardButton(button)))
+            QTest::mouseClick(box->button(QMessageBox::StandardButton(button)), Qt::LeftButton);
+    };
+    ClickValueCell(fields::Recipient);
+    PressKeys({u"'Typed'"_s, u"Return"_s, u"Ctrl+J"_s});
+    QCOMPARE(ViewMode, ViewJournal);
+    QCOMPARE(boxes.texts.size(), 1);
+    PressKeys({u"Return"_s});
+    QCOMPARE(boxes.texts.size(), 2);
+    QCOMPARE(boxes.texts.last(), u"Вы не сохранили введенные данные.\nСохранить?"_s);
+    if (button == QMessageBox::Cancel) {
+        QCOMPARE(ViewMode, ViewJournal);
+        // A window manager would give the activation back after the box; the
+        // offscreen platform has none.
+        Form1->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(Form1));
+        PressKeys({u"Escape"_s});
+    }
+    QCOMPARE(ViewMode, ViewAdd);
+    QCOMPARE(Form1->SG->Cells(1, fields::Recipient), recipient);
+    QCOMPARE(Modified, button == QMessageBox::Cancel);
 }
 
 // A holder killed without a word changes nothing in the folder: only the

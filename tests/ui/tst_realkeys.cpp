@@ -14,6 +14,7 @@
 #include "core/fields.h"
 #include "core/journal.h"
 #include "core/journalfile.h"
+#include "tests/support/xserver.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,14 +57,7 @@ void TestRealKeys::initTestCase()
     m_xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
     if (m_xdotool.isEmpty())
         QSKIP("xdotool is not installed (Debian package xdotool): no way to press real keys");
-    // Xvfb picks a free display and writes its number to standard output.
-    m_xvfb.setStandardErrorFile(QProcess::nullDevice());
-    m_xvfb.start(
-        xvfb, {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, u"1280x1024x24"_s, u"-nolisten"_s, u"tcp"_s});
-    QVERIFY2(m_xvfb.waitForStarted(Patience), "Xvfb did not start");
-    while (!m_xvfb.canReadLine())
-        QVERIFY2(m_xvfb.waitForReadyRead(Patience), "Xvfb told no display number");
-    m_display = u":"_s + QString::fromLatin1(m_xvfb.readLine().trimmed());
+    StartXvfb(m_xvfb, xvfb, &m_display);
 }
 
 void TestRealKeys::cleanupTestCase()
@@ -79,21 +73,7 @@ void TestRealKeys::cleanupTestCase()
 
 void TestRealKeys::xdotool(const QStringList &args, QByteArray *out)
 {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"DISPLAY"_s, m_display);
-    p.setProcessEnvironment(env);
-    p.start(m_xdotool, args);
-    if (!p.waitForFinished(Patience)) {
-        p.kill();
-        p.waitForFinished(Patience);
-        QFAIL(qPrintable(u"xdotool did not finish: "_s + args.join(u' ')));
-    }
-    QVERIFY2(p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0,
-             qPrintable(u"xdotool "_s + args.join(u' ') + u": "_s
-                        + QString::fromLocal8Bit(p.readAllStandardError())));
-    if (out)
-        *out = p.readAllStandardOutput();
+    RunOnDisplay(m_xdotool, m_display, args, out);
 }
 
 void TestRealKeys::typedPaymentIsSaved_data()
