@@ -16,6 +16,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
   # Real key presses under Xvfb, and an English locale made for a test run.
   packages+=(xdotool locales)
+  # A window manager on the test display, for frames and title bars as users have them.
+  packages+=(openbox x11-utils)
   # An independent INN check to hold ours against.
   packages+=(python3-stdnum)
   # The package installed and checked as a user and a distribution would.

@@ -222,8 +222,15 @@ void TestSafekeeping::saveSaysWhereAndAsksBeforeTwice()
     QCOMPARE(EntryCount(Journal), 17);
     QVERIFY(Form1->saveNote->isVisible());
     QCOMPARE(Form1->saveNote->text(), u"Сохранено: запись 17 из 1000"_s);
-    // By the grid, inside the window.
-    QVERIFY(Form1->SG->geometry().contains(Form1->saveNote->geometry()));
+    // In the window, over no cell, control or menu.
+    const auto inWindow = [](const QWidget *w) { return QRect(w->mapTo(Form1, QPoint(0, 0)), w->size()); };
+    const QRect note = inWindow(Form1->saveNote);
+    QVERIFY(Form1->rect().contains(note));
+    for (const QWidget *w : {static_cast<QWidget *>(Form1->SG), static_cast<QWidget *>(Form1->p1)})
+        QVERIFY2(!note.intersects(inWindow(w)), qPrintable(w->objectName()));
+    for (QAction *menu : Form1->MainMenu1->actions())
+        QVERIFY2(!Form1->saveNote->geometry().intersects(Form1->MainMenu1->actionGeometry(menu)),
+                 qPrintable(menu->text()));
     QTRY_VERIFY_WITH_TIMEOUT(!Form1->saveNote->isVisible(), 20000);
 
     // The same payment again: asked first, «Нет» (Esc) stores nothing.
