@@ -135,7 +135,7 @@ int DesktopWidth()
 QMargins WindowFrame(const QWidget *window)
 {
     const QWindow *handle = window->windowHandle();
-    return handle && window->isVisible() ? handle->frameMargins() : QMargins();
+    return handle ? handle->frameMargins() : QMargins();
 }
 
 QRect OuterFrame(const QWidget *window) { return window->geometry().marginsAdded(WindowFrame(window)); }
@@ -283,6 +283,8 @@ void TForm3::place(const QRect &outer)
 
 void TForm3::ShowAt(int desktopWidth)
 {
+    // Made first: a window system that knows the frame of a window not yet shown tells it then.
+    create();
     const PreviewPlacement p = PlacePreview(desktopWidth);
     const QMargins frame = FrameMargins();
     ShowIn(QRect(p.left, p.top, p.outerWidth, p.clientHeight + frame.top() + frame.bottom()));
@@ -290,6 +292,7 @@ void TForm3::ShowAt(int desktopWidth)
 
 void TForm3::ShowIn(const QRect &outer)
 {
+    create();
     place(outer);
     show();
     Redraw();
