@@ -324,13 +324,16 @@ void TestSafekeeping::malformedAmountIsNotPrinted()
     QFETCH(QString, amount);
     QFETCH(QString, tip);
     startWith({});
-    PressKeys(QStringList(fields::Amount, u"Down"_s) + QStringList{u"'"_s + amount + u"'"_s, u"Return"_s});
-    QCOMPARE(Form1->SG->Cells(1, fields::Amount), amount);
-    QCOMPARE(Form1->SG->item(fields::Amount, 1)->toolTip(), tip);
     BoxWatcher boxes;
     boxes.onBox = PressEnterIn;
+    // Told as the cell is left, and again by the print.
+    PressKeys(QStringList(fields::Amount, u"Down"_s) + QStringList{u"'"_s + amount + u"'"_s, u"Return"_s});
+    QTRY_COMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), amount);
+    QCOMPARE(Form1->SG->item(fields::Amount, 1)->toolTip(), tip);
+    BackToTheWindow();
     PressKeys({u"Ctrl+P"_s});
-    QCOMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
+    QCOMPARE(boxes.texts, QStringList(2, u"Неверный формат суммы"_s));
     QCOMPARE(m_print.asked, 0);
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), amount);
 }
