@@ -16,7 +16,8 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(poppler-utils cups cups-client printer-driver-cups-pdf libbenchmark-dev time xauth xvfb)
   # Real key presses under Xvfb, and an English locale made for a test run.
   packages+=(xdotool locales)
-  # A real window manager for the tests that end the program from outside.
+  # A real window manager on the test display: frames and title bars as users
+  # have them, and the tests that end the program from outside.
   packages+=(openbox x11-utils)
   # An independent INN check to hold ours against.
   packages+=(python3-stdnum)

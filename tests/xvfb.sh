@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Runs a command under an X server of its own: Xvfb picks a free display and
 # is stopped when the command ends. The screen is 1920x1080 unless
-# PD4SB_XVFB_SCREEN names another (WIDTHxHEIGHTxDEPTH).
+# PD4SB_XVFB_SCREEN names another (WIDTHxHEIGHTxDEPTH). PD4SB_XVFB_WM=openbox
+# runs a window manager on it too, for frames and title bars as users have
+# them.
 set -euo pipefail
 dir=$(mktemp -d)
 Xvfb -displayfd 3 -screen 0 "${PD4SB_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
 xvfb=$!
-trap 'kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
+wm=""
+trap 'if [[ -n "$wm" ]]; then kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; fi
+      kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null; rm -rf "$dir"' EXIT
 for _ in $(seq 100); do
   [[ -s "$dir/display" ]] && break
   kill -0 "$xvfb" 2>/dev/null || { cat "$dir/log" >&2; exit 1; }
@@ -14,4 +18,19 @@ for _ in $(seq 100); do
 done
 display=$(head -n1 "$dir/display")
 [[ -n "$display" ]] || { echo "Xvfb did not start" >&2; cat "$dir/log" >&2; exit 1; }
+case "${PD4SB_XVFB_WM:-}" in
+"") ;;
+openbox)
+  # Its own empty configuration folder: the defaults, whatever the user has.
+  XDG_CONFIG_HOME="$dir" DISPLAY=":$display" openbox --sm-disable 2>"$dir/wm.log" &
+  wm=$!
+  # Running once it has named itself on the root window.
+  for _ in $(seq 100); do
+    DISPLAY=":$display" xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    kill -0 "$wm" 2>/dev/null || { cat "$dir/wm.log" >&2; exit 1; }
+    sleep 0.1
+  done
+  ;;
+*) echo "xvfb.sh: unknown window manager $PD4SB_XVFB_WM" >&2; exit 1 ;;
+esac
 DISPLAY=":$display" "$@"

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenuBar>
 #include <QLineEdit>
 #include <QSet>
 #include <QTimer>
@@ -350,9 +351,9 @@ void TForm1::showSaveNote(int slot)
 {
     saveNote->setText(QStringLiteral("Сохранено: запись %1 из %2").arg(slot + 1).arg(JournalCapacity));
     saveNote->adjustSize();
-    // At the grid's bottom right, beside the values' short ends.
-    saveNote->move(SG->x() + SG->width() - saveNote->width() - 4,
-                   SG->y() + SG->height() - saveNote->height() - 4);
+    // At the menu bar's right end, as high as the bar.
+    saveNote->setGeometry(MainMenu1->width() - saveNote->width() - 2, 1, saveNote->width(),
+                          MainMenu1->height() - 2);
     saveNote->raise();
     saveNote->show();
     m_noteTimer->start();

@@ -10,6 +10,8 @@ namespace {
 
 constexpr int UsualApplicationPixels = 12;
 constexpr int DesignedWindowWidth = 539;
+// Below this, no letter is read.
+constexpr int SmallestFontPixels = 7;
 
 } // namespace
 
@@ -38,10 +40,11 @@ QFont WindowFont()
     int pixels = std::max(LayoutUnits::DesignedFontPixels,
                           int(std::lround(LayoutUnits::DesignedFontPixels * appPixels / UsualApplicationPixels)));
     if (screen) {
-        // Some room for the window's frame.
+        // Never wider than the screen, with some room for the window's frame:
+        // on a narrow one, a smaller font than designed.
         const int room = screen->availableGeometry().width() - 16;
-        pixels = std::min(pixels, std::max(LayoutUnits::DesignedFontPixels,
-                                           LayoutUnits::DesignedFontPixels * room / DesignedWindowWidth));
+        pixels = std::max(SmallestFontPixels,
+                          std::min(pixels, LayoutUnits::DesignedFontPixels * room / DesignedWindowWidth));
     }
     font.setPixelSize(pixels);
     return font;

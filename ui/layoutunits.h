@@ -18,5 +18,6 @@ LayoutUnits UnitsOf(const QFont &font);
 
 // The window's font: the designed 11 pixels, grown with an application font
 // larger than the usual 12 pixels (9 points at 96 ppi), though never so far
-// that the window is wider than the screen.
+// that the window is wider than the screen; smaller than designed on a
+// screen narrower than the designed window.
 QFont WindowFont();

@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 
@@ -234,14 +235,15 @@ void TForm1::createMenu()
 
 void TForm1::createSaveNote()
 {
-    saveNote = new QLabel(m_client);
+    // In the menu bar's empty end: it covers no value, label or button.
+    saveNote = new QLabel(MainMenu1);
     saveNote->setObjectName(QStringLiteral("saveNote"));
-    // Looks like a tooltip: a note about what just happened, over no control.
+    // Looks like a tooltip: a note about what just happened.
     saveNote->setForegroundRole(QPalette::ToolTipText);
     saveNote->setBackgroundRole(QPalette::ToolTipBase);
     saveNote->setAutoFillBackground(true);
     saveNote->setFrameShape(QFrame::Box);
-    saveNote->setMargin(3);
+    saveNote->setContentsMargins(m_units(3), 0, m_units(3), 0);
     saveNote->hide();
     m_noteTimer = new QTimer(this);
     m_noteTimer->setSingleShot(true);
@@ -282,9 +284,16 @@ void TForm1::connectHandlers()
     connect(SG, &StringGrid::KeyUp, this, [this](QKeyEvent *e) { SGKeyUp(e); });
     connect(SG, &StringGrid::DblClick, this, [this] { SGDblClick(); });
     connect(SG, &StringGrid::EditEnded, this, [this](int col, int row) {
-        // The preview said it in its caption while the amount was typed.
-        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && PreviewShown())
-            TellMalformedAmount();
+        // However the cell was left, preview or not. At the loop's next turn:
+        // the key or click that left it first ends its own work.
+        if (col == 1 && row == fields::Amount && ViewMode == ViewAdd)
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (ViewMode == ViewAdd)
+                        TellMalformedAmount();
+                },
+                Qt::QueuedConnection);
     });
     connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
     connect(findBar, &FindBar::Next, this, [this] { FindInJournal(1, false); });
@@ -378,19 +387,36 @@ void TForm1::SetClientHeight(int h)
     fitClientHeight();
 }
 
+namespace {
+
+// The menu bar and the frame (known once the window is framed): what the
+// window has round its client area.
+int AroundClient(const QMainWindow *w)
+{
+    const QMargins frame = WindowFrame(w);
+    return w->menuBar()->sizeHint().height() + frame.top() + frame.bottom();
+}
+
+} // namespace
+
+int TForm1::leastOuterHeight() const { return p1->height() + 3 * (m_units(18) + 1) + AroundClient(this); }
+
 void TForm1::fitClientHeight()
 {
     int h = m_clientHeight;
     if (const QScreen *screen = this->screen()) {
-        // The menu bar and the frame (known once shown) take the rest.
-        const int besides = menuBar()->sizeHint().height() + frameGeometry().height() - geometry().height();
-        const int least = p1->height() + 3 * (m_units(18) + 1);
-        h = std::max(least, std::min(h, screen->availableGeometry().height() - besides));
+        const int besides = AroundClient(this);
+        int room = screen->availableGeometry().height();
+        if (m_roomForPreview)
+            room = std::min(room, *m_roomForPreview);
+        h = std::max(leastOuterHeight() - besides, std::min(h, room - besides));
     }
     m_client->setFixedSize(m_units(ClientWidth), h);
     // The panel keeps to the bottom edge; the grid fills the rest.
     p1->move(0, h - p1->height());
     placeGrid();
+    if (layout())
+        layout()->activate();
 }
 
 void TForm1::placeGrid()
@@ -398,15 +424,49 @@ void TForm1::placeGrid()
     const int top = findBar->isHidden() ? 0 : findBar->sizeHint().height();
     findBar->setGeometry(0, 0, m_client->width(), top);
     SG->setGeometry(0, top, m_client->width(), m_client->height() - p1->height() - top);
+    if (ViewMode == ViewAdd && SG->ColCount() == 2) {
+        // Lower now (the preview below it, say), the rows scroll: the values
+        // leave room for their scroll bar, so that no column is cut.
+        int valueWidth = SG->width() - SG->ColWidths(0);
+        if (SG->RowCount() * (SG->DefaultRowHeight() + 1) > SG->height())
+            valueWidth -= SG->verticalScrollBar()->sizeHint().width();
+        SG->SetColWidths(1, valueWidth);
+    }
 }
 
 void TForm1::centreOnDesktop()
 {
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
-        const QSize outer = frameGeometry().size();
-        move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
+        QRect outer = OuterFrame(this);
+        // Never off the screen's top or left edge: the title and the menu stay in reach.
+        outer.moveTopLeft(QPoint(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                                 area.y() + std::max(0, (area.height() - outer.height()) / 2)));
+        move(ClientIn(this, outer).topLeft() - (geometry().topLeft() - pos()));
     }
+}
+
+void TForm1::waitForFrame()
+{
+    // Shown for the first time, the window learns its frame only once the
+    // window manager has put one round it: the rows fitted to the screen's
+    // height and the window centred again with it, or, with the preview
+    // already on, both windows placed again.
+    auto *wait = new QTimer(this);
+    wait->setInterval(50);
+    connect(wait, &QTimer::timeout, this, [this, wait, checks = 0]() mutable {
+        const bool framed = !WindowFrame(this).isNull();
+        if (framed) {
+            fitClientHeight();
+            if (PreviewShown())
+                showPreviewBeside();
+            else
+                centreOnDesktop();
+        }
+        if (framed || ++checks > 40)
+            wait->deleteLater();
+    });
+    wait->start();
 }
 
 PaymentInput TForm1::CurrentInput() const
@@ -436,6 +496,8 @@ void TForm1::showEvent(QShowEvent *e)
         centreOnDesktop();
         SG->setFocus();
         WatchWindowDestroyed(this, [this] { EndFromOutside(true); });
+        if (WindowFrame(this).isNull())
+            waitForFrame();
     }
 }
 

@@ -207,6 +207,14 @@ private:
     void placeStatusSelector();
     void centreOnDesktop();
     void fitClientHeight();
+    // The outer height below which the window shows too few rows.
+    int leastOuterHeight() const;
+    // The preview beside this window, never over it; and the room this
+    // window gave up for it given back once it is off.
+    void showPreviewBeside();
+    void giveBackRoom();
+    // Placed again once the window manager has framed the window.
+    void waitForFrame();
 
     QWidget *m_client = nullptr;
     LayoutUnits m_units;
@@ -228,6 +236,8 @@ private:
     // TellMalformedAmount reads and writes it.
     std::optional<QString> m_toldAmount;
     std::unique_ptr<TForm3> m_preview;
+    // The outer height this window keeps to while the preview is below it.
+    std::optional<int> m_roomForPreview;
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.

@@ -1,11 +1,11 @@
 #include "ui/preview.h"
 
 #include <QGuiApplication>
-#include <QMoveEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -36,21 +36,88 @@ PreviewPlacement PlacePreview(int desktopWidth)
     return p;
 }
 
-std::optional<PreviewPlacement> PlaceBeside(int desktopWidth, const QRect &area, const QRect &beside,
-                                            const QMargins &frame)
+namespace {
+
+// The preview's frame in a strip of the area, at the strip's edge `side`
+// (the edge away from the main window), across at `x` where the strip runs
+// across the screen.
+QRect PreviewIn(const QRect &strip, Qt::Edge side, int x, const QMargins &frame, int widest)
 {
-    const int right = area.right() - beside.right();
-    const int left = beside.left() - area.left();
-    const int strip = std::max(right, left);
-    if (strip < NarrowestBeside)
-        return std::nullopt;
-    PreviewPlacement p;
-    p.outerWidth = std::min(PlacePreview(desktopWidth).outerWidth, strip);
-    const double s = p.outerWidth / FormWidthMm;
-    p.clientHeight = std::min(CeilPx(s * FormHeightMm), area.height() - frame.top() - frame.bottom());
-    p.left = right >= left ? area.right() + 1 - p.outerWidth : area.left();
-    p.top = area.top();
-    return p;
+    const int frameWidth = frame.left() + frame.right();
+    const int frameHeight = frame.top() + frame.bottom();
+    int width = std::min(widest, strip.width());
+    int client = CeilPx(width / FormWidthMm * FormHeightMm);
+    if (client > strip.height() - frameHeight) {
+        // Lower than its width asks: as wide as the picture then is, and at
+        // least as wide as the smallest one.
+        client = std::max(0, strip.height() - frameHeight);
+        const int pictureWidth = std::max(CeilPx(client * FormWidthMm / FormHeightMm), SmallestPictureWidth);
+        width = std::min(width, pictureWidth + frameWidth);
+    }
+    QRect r(0, 0, width, client + frameHeight);
+    switch (side) {
+    case Qt::RightEdge:
+        r.moveTopRight(strip.topRight());
+        break;
+    case Qt::LeftEdge:
+        r.moveTopLeft(strip.topLeft());
+        break;
+    case Qt::BottomEdge:
+        r.moveBottomLeft(QPoint(std::clamp(x, strip.left(), strip.right() + 1 - width), strip.bottom()));
+        break;
+    case Qt::TopEdge:
+        r.moveTopLeft(QPoint(std::clamp(x, strip.left(), strip.right() + 1 - width), strip.top()));
+        break;
+    }
+    return r;
+}
+
+// Beside the main window where there is room for the smallest picture,
+// else below or above it; the larger of each pair.
+std::optional<QRect> RoomAround(const QRect &area, const QRect &main, const QMargins &frame, int widest)
+{
+    const QRect right(QPoint(main.right() + 1, area.top()), area.bottomRight());
+    const QRect left(area.topLeft(), QPoint(main.left() - 1, area.bottom()));
+    const QRect below(QPoint(area.left(), main.bottom() + 1), area.bottomRight());
+    const QRect above(area.topLeft(), QPoint(area.right(), main.top() - 1));
+    const auto holds = [&](const QRect &outer) {
+        return outer.width() - frame.left() - frame.right() >= SmallestPictureWidth
+               && outer.height() - frame.top() - frame.bottom() >= SmallestPictureHeight;
+    };
+    const auto larger = [](const QRect &a, const QRect &b) {
+        return qint64(b.width()) * b.height() > qint64(a.width()) * a.height() ? b : a;
+    };
+    const QRect beside = larger(PreviewIn(right, Qt::RightEdge, 0, frame, widest),
+                                PreviewIn(left, Qt::LeftEdge, 0, frame, widest));
+    if (holds(beside))
+        return beside;
+    const QRect stacked = larger(PreviewIn(below, Qt::BottomEdge, main.left(), frame, widest),
+                                 PreviewIn(above, Qt::TopEdge, main.left(), frame, widest));
+    if (holds(stacked))
+        return stacked;
+    return std::nullopt;
+}
+
+} // namespace
+
+SharedScreen ShareScreen(const QRect &area, const QRect &main, const QMargins &frame, int widest, int mainLeast)
+{
+    // Where the main window is, then at the area's left edge, at its top, in its corner.
+    QRect moved[] = {main, main, main, main};
+    moved[1].moveLeft(area.left());
+    moved[2].moveTop(area.top());
+    moved[3].moveTopLeft(area.topLeft());
+    for (const QRect &m : moved)
+        if (const std::optional<QRect> preview = RoomAround(area, m, frame, widest))
+            return {*preview, m};
+    // No room anywhere: the main window lowered in the corner, the preview
+    // below it, shrunk to what is left.
+    QRect m = moved[3];
+    const int wanted = SmallestPictureHeight + frame.top() + frame.bottom();
+    m.setHeight(std::max(std::min(mainLeast, main.height()), std::min(main.height(), area.height() - wanted)));
+    const QRect below(QPoint(area.left(), m.bottom() + 1), area.bottomRight());
+    const int least = SmallestPictureWidth + frame.left() + frame.right();
+    return {PreviewIn(below, Qt::BottomEdge, area.left(), frame, std::max(widest, least)), m};
 }
 
 QString PreviewCaption(const QStringList &notes)
@@ -64,6 +131,16 @@ int DesktopWidth()
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? screen->virtualGeometry().width() : 0;
 }
+
+QMargins WindowFrame(const QWidget *window)
+{
+    const QWindow *handle = window->windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+QRect OuterFrame(const QWidget *window) { return window->geometry().marginsAdded(WindowFrame(window)); }
+
+QRect ClientIn(const QWidget *window, const QRect &outer) { return outer.marginsRemoved(WindowFrame(window)); }
 
 QRect FreeArea(const QWidget *window)
 {
@@ -100,14 +177,20 @@ TForm3::TForm3(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowCloseButtonHint);
     setAttribute(Qt::WA_DeleteOnClose, false);
-    iblank = new PictureView(this);
+    // Less room than the smallest picture: the picture scrolls.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->viewport()->setBackgroundRole(QPalette::Window);
+    iblank = new PictureView(m_scroll);
     iblank->setObjectName(QStringLiteral("iblank"));
+    m_scroll->setWidget(iblank);
 }
 
 void TForm3::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
-    iblank->setGeometry(rect());
+    m_scroll->setGeometry(rect());
     FormResize();
 }
 
@@ -125,7 +208,7 @@ void TForm3::closeEvent(QCloseEvent *e)
 
 void TForm3::FormResize()
 {
-    if (iblank->width() <= 0 || iblank->height() <= 0)
+    if (width() <= 0 || height() <= 0)
         return;
     m_fitDue = true;
     redraw();
@@ -150,19 +233,23 @@ void TForm3::redraw()
 void TForm3::fit()
 {
     m_fitDue = false;
-    const int w = iblank->width();
-    const int h = iblank->height();
+    const int w = width();
+    const int h = height();
     if (w <= 0 || h <= 0)
         return;
     // Drawn at the screen's own pixels, not enlarged from the logical ones:
     // at 125 % or 150 % a line stays one pixel thick and every QR module as
     // wide as the next.
     const qreal ratio = iblank->devicePixelRatioF();
-    const PictureFit fit = FitPicture(screenPixels(w, ratio), screenPixels(h, ratio));
+    const bool scrolls = w < SmallestPictureWidth || h < SmallestPictureHeight;
+    const PictureFit fit = FitPicture(screenPixels(std::max(w, SmallestPictureWidth), ratio),
+                                      screenPixels(std::max(h, SmallestPictureHeight), ratio));
     iblank->picture = QImage(fit.size, QImage::Format_RGB32);
     iblank->picture.setDevicePixelRatio(ratio);
     iblank->picture.fill(Qt::white);
     PreviewScale = fit.scale;
+    // The whole client area, or the picture alone where it scrolls.
+    iblank->resize(scrolls ? iblank->shownRect().size() : QSize(w, h));
     // The old picture may have been larger: show the background around the new one.
     iblank->update();
 }
@@ -185,42 +272,46 @@ void TForm3::draw()
     setWindowTitle(PreviewCaption(notes));
 }
 
-void TForm3::place(const Where &where)
+QMargins TForm3::FrameMargins() const { return WindowFrame(this); }
+
+void TForm3::place(const QRect &outer)
 {
-    // The placement is for the outer frame, which the window's own size leaves out.
-    const QRect outer = frameGeometry();
-    const QRect inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
-    std::optional<PreviewPlacement> p;
-    if (!where.area.isEmpty())
-        p = PlaceBeside(where.desktopWidth, where.area, where.beside, frame);
-    if (!p)
-        p = PlacePreview(where.desktopWidth);
-    resize(std::max(1, p->outerWidth - frame.left() - frame.right()), p->clientHeight);
-    move(p->left, p->top);
+    // The place is the outer frame's, which the window's own size leaves out.
+    const QRect client = ClientIn(this, outer);
+    setGeometry(QRect(client.topLeft(), client.size().expandedTo(QSize(1, 1))));
 }
 
-void TForm3::moveEvent(QMoveEvent *e)
+void TForm3::ShowAt(int desktopWidth)
 {
-    QWidget::moveEvent(e);
-    // Shown for the first time, the window learns its frame only once the
-    // window manager has put one round it: place it again then.
-    if (m_framePending && frameGeometry().size() != size()) {
-        const Where where = *m_framePending;
-        m_framePending.reset();
-        place(where);
-    }
+    // Made first: a window system that knows the frame of a window not yet shown tells it then.
+    create();
+    const PreviewPlacement p = PlacePreview(desktopWidth);
+    const QMargins frame = FrameMargins();
+    ShowIn(QRect(p.left, p.top, p.outerWidth, p.clientHeight + frame.top() + frame.bottom()));
 }
 
-void TForm3::ShowAt(int desktopWidth) { ShowBeside(desktopWidth, QRect(), QRect()); }
-
-void TForm3::ShowBeside(int desktopWidth, const QRect &area, const QRect &beside)
+void TForm3::ShowIn(const QRect &outer)
 {
-    const Where where{desktopWidth, area, beside};
-    place(where);
-    if (frameGeometry().size() == size())
-        m_framePending = where;
+    create();
+    place(outer);
     show();
     Redraw();
+    if (!FrameMargins().isNull())
+        return;
+    // Shown for the first time, the window learns its frame only once the
+    // window manager has put one round it: fitted into its place again then.
+    m_framePending = outer;
+    if (!m_frameWait) {
+        m_frameWait = new QTimer(this);
+        m_frameWait->setInterval(50);
+        connect(m_frameWait, &QTimer::timeout, this, [this] {
+            const bool framed = !FrameMargins().isNull();
+            if (framed)
+                place(m_framePending);
+            if (framed || ++m_frameChecks > 40 || !isVisible())
+                m_frameWait->stop();
+        });
+    }
+    m_frameChecks = 0;
+    m_frameWait->start();
 }

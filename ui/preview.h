@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QMargins>
 #include <QRect>
+#include <QScrollArea>
 #include <QSize>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -28,15 +30,26 @@ struct PreviewPlacement {
 };
 PreviewPlacement PlacePreview(int desktopWidth);
 
-// The narrowest strip beside the main window the preview goes into.
-constexpr int NarrowestBeside = 320;
-// Beside the main window's frame `beside`, in the wider strip that it leaves
-// of the screen's free `area`, at the strip's outer edge: as wide as designed
-// at most, else the strip's width, the client height from the outer width as
-// designed but within the area with a frame of the given margins. Nothing
-// where either strip is narrower than NarrowestBeside.
-std::optional<PreviewPlacement> PlaceBeside(int desktopWidth, const QRect &area, const QRect &beside,
-                                            const QMargins &frame);
+// The smallest picture still worth reading, in the window's (logical)
+// pixels: a client area with less room scrolls it.
+constexpr int SmallestPictureWidth = 300;
+constexpr int SmallestPictureHeight = 240;
+
+// Where the preview and the main window go on one screen's free area so
+// that neither covers the other. Outer frames both.
+struct SharedScreen {
+    QRect preview;
+    QRect main;
+};
+// The preview goes beside the main window where a strip there holds the
+// smallest picture, else below or above it; it is at most `widest` wide and
+// as high as its width asks, within the strip. With no such strip the main
+// window moves to the area's left or top edge, and failing that to its
+// top-left corner, lowered (not below `mainLeast`) to leave the preview the
+// room for the smallest picture under it, or what there is. `frame`: the
+// preview's frame round its client area.
+SharedScreen ShareScreen(const QRect &area, const QRect &main, const QMargins &frame, int widest,
+                         int mainLeast);
 
 // The window's caption: its name, then what the picture cannot show, if anything.
 QString PreviewCaption(const QStringList &notes);
@@ -70,9 +83,11 @@ public:
     void Redraw();
     // The toggle's "down" path for a desktop of the given width.
     void ShowAt(int desktopWidth);
-    // Beside the main window's frame in the screen's free area; where there
-    // is no room, as ShowAt.
-    void ShowBeside(int desktopWidth, const QRect &area, const QRect &beside);
+    // Shown with its outer frame at `outer`; once the window manager has
+    // framed it, fitted into that place again.
+    void ShowIn(const QRect &outer);
+    // The frame round the client area; nothing until the window is framed.
+    QMargins FrameMargins() const;
 
 Q_SIGNALS:
     // After each draw, and false once hidden: the picture has too few pixels
@@ -83,7 +98,6 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *e) override;
-    void moveEvent(QMoveEvent *e) override;
     void hideEvent(QHideEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
@@ -91,19 +105,24 @@ private:
     void redraw();
     void fit();
     void draw();
-    struct Where {
-        int desktopWidth = 0;
-        QRect area; // empty: as designed
-        QRect beside;
-    };
-    void place(const Where &where);
+    void place(const QRect &outer);
 
+    QScrollArea *m_scroll = nullptr;
     bool m_fitDue = false;
-    // Where the toggle put the window, until the window manager has framed it.
-    std::optional<Where> m_framePending;
+    // Where the window was put, until the window manager has framed it.
+    QRect m_framePending;
+    QTimer *m_frameWait = nullptr;
+    int m_frameChecks = 0;
 };
 
 extern TForm3 *Form3;
+
+// The frame the window manager has put round a window, asked of the window
+// system now; nothing before it has framed it.
+QMargins WindowFrame(const QWidget *window);
+// A window's outer frame, and its client area put so that the frame is at `outer`.
+QRect OuterFrame(const QWidget *window);
+QRect ClientIn(const QWidget *window, const QRect &outer);
 
 // The width of the whole virtual desktop.
 int DesktopWidth();

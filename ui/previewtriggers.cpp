@@ -19,7 +19,10 @@ void TForm1::AttachPreview(TForm3 *preview)
     preview->Input = [this] { return CurrentInput(); };
     connect(preview, &TForm3::QrCodeLeftOut, this, [this](bool leftOut) { ShowQrCodeLeftOut(leftOut); });
     // Its own close box: the button says the preview is off.
-    connect(preview, &TForm3::ClosedByUser, this, [this] { bpreview->setChecked(false); });
+    connect(preview, &TForm3::ClosedByUser, this, [this] {
+        bpreview->setChecked(false);
+        giveBackRoom();
+    });
 }
 
 bool TForm1::PreviewShown() const { return m_preview && m_preview->isVisible(); }
@@ -34,8 +37,7 @@ void TForm1::ShowPreviewAgain()
 {
     if (!m_preview)
         return;
-    m_preview->show();
-    PreviewRedraw();
+    showPreviewBeside();
     activateWindow();
 }
 
@@ -111,14 +113,39 @@ void TForm1::bpreviewClick()
     if (bpreview->isChecked()) {
         // Asking for the preview ends an edit in progress.
         SG->EndEdit();
-        // Beside this window, not over its values and buttons.
-        m_preview->ShowBeside(DesktopWidth(), FreeArea(this), frameGeometry());
+        showPreviewBeside();
         // The keys stay with the grid.
         activateWindow();
         TellMalformedAmount();
     } else {
         m_preview->hide();
+        giveBackRoom();
     }
+}
+
+void TForm1::showPreviewBeside()
+{
+    // Never over this window's values and buttons: on a screen with no room
+    // beside, below or above it, this window moves, or gets lower and
+    // scrolls its rows.
+    const QRect outer = OuterFrame(this);
+    const SharedScreen s = ShareScreen(FreeArea(this), outer, m_preview->FrameMargins(),
+                                       PlacePreview(DesktopWidth()).outerWidth, leastOuterHeight());
+    if (s.main.height() < outer.height()) {
+        m_roomForPreview = s.main.height();
+        fitClientHeight();
+    }
+    if (s.main.topLeft() != outer.topLeft())
+        move(ClientIn(this, s.main).topLeft() - (geometry().topLeft() - pos()));
+    m_preview->ShowIn(s.preview);
+}
+
+void TForm1::giveBackRoom()
+{
+    if (!m_roomForPreview)
+        return;
+    m_roomForPreview.reset();
+    fitClientHeight();
 }
 
 void TForm1::TellMalformedAmount(bool again)

@@ -192,22 +192,34 @@ void TestPreview::placeBeside_data()
     QTest::addColumn<int>("desktop");
     QTest::addColumn<QRect>("area");
     QTest::addColumn<QRect>("main");
-    QTest::addColumn<bool>("beside");
-    QTest::addColumn<QRect>("expected"); // left, top, outer width, client height
+    QTest::addColumn<QRect>("preview"); // outer frames
+    QTest::addColumn<QRect>("mainThen");
+    const QRect hd(0, 0, 1920, 1080);
     QTest::newRow("1920, the main window centred")
-        << 1920 << QRect(0, 0, 1920, 1080) << QRect(689, 330, 541, 420) << true << QRect(1230, 0, 690, 552);
-    QTest::newRow("1366, a task bar below")
-        << 1366 << QRect(0, 0, 1366, 728) << QRect(412, 154, 541, 420) << true << QRect(953, 0, 413, 331);
+        << 1920 << hd << QRect(689, 330, 541, 420) << QRect(1230, 0, 690, 580) << QRect(689, 330, 541, 420);
+    QTest::newRow("1366, a task bar below") << 1366 << QRect(0, 0, 1366, 728) << QRect(412, 154, 541, 420)
+                                            << QRect(953, 0, 413, 359) << QRect(412, 154, 541, 420);
     QTest::newRow("the main window at the right edge")
-        << 1920 << QRect(0, 0, 1920, 1080) << QRect(1379, 0, 541, 420) << true << QRect(0, 0, 960, 768);
-    QTest::newRow("a short screen") << 1920 << QRect(0, 0, 1920, 500) << QRect(689, 40, 541, 420) << true
-                                    << QRect(1230, 0, 690, 500 - 28);
-    QTest::newRow("the second of two screens") << 3840 << QRect(1920, 0, 1920, 1080)
-                                               << QRect(2609, 330, 541, 420) << true << QRect(3150, 0, 690, 552);
-    QTest::newRow("1024: no room, as designed")
-        << 1024 << QRect(0, 0, 1024, 768) << QRect(241, 174, 541, 420) << false << QRect();
-    QTest::newRow("a maximised main window")
-        << 1920 << QRect(0, 0, 1920, 1080) << QRect(0, 0, 1920, 1080) << false << QRect();
+        << 1920 << hd << QRect(1379, 0, 541, 420) << QRect(0, 0, 960, 796) << QRect(1379, 0, 541, 420);
+    QTest::newRow("a short screen") << 1920 << QRect(0, 0, 1920, 500) << QRect(689, 40, 541, 420)
+                                    << QRect(1322, 0, 598, 500) << QRect(689, 40, 541, 420);
+    QTest::newRow("the second of two screens") << 3840 << QRect(1920, 0, 1920, 1080) << QRect(2609, 330, 541, 420)
+                                               << QRect(3150, 0, 690, 580) << QRect(2609, 330, 541, 420);
+    QTest::newRow("the main window up in the corner: below it")
+        << 1920 << QRect(0, 0, 1024, 768) << QRect(0, 0, 800, 420) << QRect(0, 420, 408, 348)
+        << QRect(0, 0, 800, 420);
+    QTest::newRow("1024x768: the main window moves to the left edge")
+        << 1024 << QRect(0, 0, 1024, 768) << QRect(241, 174, 541, 420) << QRect(541, 0, 483, 415)
+        << QRect(0, 174, 541, 420);
+    QTest::newRow("1920x1080 at 200 %: the main window moves to the left edge")
+        << 960 << QRect(0, 0, 960, 540) << QRect(209, 60, 541, 420) << QRect(541, 0, 419, 364)
+        << QRect(0, 60, 541, 420);
+    // No room beside, below or above however it moves: lowered in the
+    // corner, the preview below it scrolls the smallest picture.
+    QTest::newRow("1366x768 at 200 %") << 683 << QRect(0, 0, 683, 384) << QRect(71, 0, 541, 384)
+                                       << QRect(0, 150, 308, 234) << QRect(0, 0, 541, 150);
+    QTest::newRow("1024x768 at 200 %") << 512 << QRect(0, 0, 512, 384) << QRect(5, 0, 502, 384)
+                                       << QRect(0, 150, 308, 234) << QRect(0, 0, 502, 150);
 }
 
 void TestPreview::placeBeside()
@@ -215,16 +227,14 @@ void TestPreview::placeBeside()
     QFETCH(int, desktop);
     QFETCH(QRect, area);
     QFETCH(QRect, main);
-    QFETCH(bool, beside);
-    QFETCH(QRect, expected);
-    const std::optional<PreviewPlacement> p = PlaceBeside(desktop, area, main, QMargins(4, 24, 4, 4));
-    QCOMPARE(p.has_value(), beside);
-    if (!p)
-        return;
-    QCOMPARE(QRect(p->left, p->top, p->outerWidth, p->clientHeight), expected);
-    const QRect outer(p->left, p->top, p->outerWidth, p->clientHeight + 28);
-    QVERIFY(!outer.intersects(main));
-    QVERIFY(area.contains(outer));
+    QFETCH(QRect, preview);
+    QFETCH(QRect, mainThen);
+    const SharedScreen s = ShareScreen(area, main, QMargins(4, 24, 4, 4), PlacePreview(desktop).outerWidth, 150);
+    QCOMPARE(s.preview, preview);
+    QCOMPARE(s.main, mainThen);
+    QVERIFY(!s.preview.intersects(s.main));
+    QVERIFY(area.contains(s.preview));
+    QVERIFY(area.contains(s.main));
 }
 
 void TestPreview::toggleShowsAndHides()
@@ -446,41 +456,64 @@ void TestPreview::amountMessageOncePerText()
 
 void TestPreview::amountToldWhenTheEditEnds_data()
 {
+    QTest::addColumn<bool>("preview");
     QTest::addColumn<QStringList>("end");
-    QTest::newRow("Enter") << QStringList{u"Return"_s};
-    QTest::newRow("Tab") << QStringList{u"Tab"_s};
-    QTest::newRow("a click elsewhere") << QStringList{u"click"_s};
-    QTest::newRow("the preview asked for") << QStringList{u"F5"_s, u"F5"_s};
+    // Each way of leaving the cell, with the preview shown and without it.
+    const QList<std::pair<const char *, QStringList>> ends = {
+        {"Enter", {u"Return"_s}},
+        {"keypad Enter", {u"Num+Enter"_s}},
+        {"Tab", {u"Tab"_s}},
+        {"Shift+Tab", {u"Shift+Tab"_s}},
+        {"Down", {u"Down"_s}},
+        {"Up", {u"Up"_s}},
+        {"a click on another cell", {u"click"_s}},
+        {"a click into the size box", {u"size box"_s}},
+    };
+    for (const bool preview : {true, false})
+        for (const auto &[name, keys] : ends)
+            QTest::addRow("%s, %s", name, preview ? "preview shown" : "no preview") << preview << keys;
+    QTest::newRow("the preview asked for") << false << QStringList{u"F5"_s};
 }
 
+// The box comes as the cell is left, by the end of the event loop's next
+// turn, however the cell is left; once per text.
 void TestPreview::amountToldWhenTheEditEnds()
 {
+    QFETCH(bool, preview);
     QFETCH(QStringList, end);
     m_dlg.reset(); // the real box, with its own event loop
     BoxWatcher boxes;
     boxes.onBox = PressEnterIn;
-    openPreview();
+    if (preview)
+        openPreview();
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     ClickValueCell(fields::Payer);
     PressKeys({u"'Ivanov'"_s, u"Return"_s});
     ClickValueCell(fields::Amount);
-    // Every key goes into the cell; the preview draws on and says what is wrong.
-    PressKeys({u"'1 234,56'"_s});
+    // Every key goes into the cell, and no box while they come.
+    PressKeys({u"'12,3456'"_s});
     QVERIFY(Form1->SG->EditorOpen());
-    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1 234,56"_s);
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"12,3456"_s);
     QVERIFY(boxes.texts.isEmpty());
-    QCOMPARE(Form3->windowTitle(), u"Предварительный просмотр — неверный формат суммы"_s);
-    stain();
-    PressKeys({u"Left"_s, u"Right"_s});
-    QVERIFY(redrawn());
+    if (preview) {
+        // The preview draws on and says what is wrong.
+        QCOMPARE(Form3->windowTitle(), u"Предварительный просмотр — неверный формат суммы"_s);
+        stain();
+        PressKeys({u"Left"_s, u"Right"_s});
+        QVERIFY(redrawn());
+    }
 
     if (end.first() == u"click"_s)
         ClickValueCell(fields::Payer);
+    else if (end.first() == u"size box"_s)
+        ClickAt(Form1->cb->lineEdit(), Form1->cb->lineEdit()->rect().center());
     else
         PressKeys(end);
-    QTRY_COMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
+    // The box runs its own loop: it has come and gone once this turn is over.
+    QCoreApplication::processEvents();
+    QCOMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
     QVERIFY(!Form1->SG->EditorOpen());
-    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"1 234,56"_s);
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), u"12,3456"_s);
 
     // Opened and closed again on the same text: told already. (A window
     // manager gives the activation back after a box; offscreen has none.)

@@ -222,8 +222,15 @@ void TestSafekeeping::saveSaysWhereAndAsksBeforeTwice()
     QCOMPARE(EntryCount(Journal), 17);
     QVERIFY(Form1->saveNote->isVisible());
     QCOMPARE(Form1->saveNote->text(), u"Сохранено: запись 17 из 1000"_s);
-    // By the grid, inside the window.
-    QVERIFY(Form1->SG->geometry().contains(Form1->saveNote->geometry()));
+    // In the window, over no cell, control or menu.
+    const auto inWindow = [](const QWidget *w) { return QRect(w->mapTo(Form1, QPoint(0, 0)), w->size()); };
+    const QRect note = inWindow(Form1->saveNote);
+    QVERIFY(Form1->rect().contains(note));
+    for (const QWidget *w : {static_cast<QWidget *>(Form1->SG), static_cast<QWidget *>(Form1->p1)})
+        QVERIFY2(!note.intersects(inWindow(w)), qPrintable(w->objectName()));
+    for (QAction *menu : Form1->MainMenu1->actions())
+        QVERIFY2(!Form1->saveNote->geometry().intersects(Form1->MainMenu1->actionGeometry(menu)),
+                 qPrintable(menu->text()));
     QTRY_VERIFY_WITH_TIMEOUT(!Form1->saveNote->isVisible(), 20000);
 
     // The same payment again: asked first, «Нет» (Esc) stores nothing.
@@ -317,13 +324,16 @@ void TestSafekeeping::malformedAmountIsNotPrinted()
     QFETCH(QString, amount);
     QFETCH(QString, tip);
     startWith({});
-    PressKeys(QStringList(fields::Amount, u"Down"_s) + QStringList{u"'"_s + amount + u"'"_s, u"Return"_s});
-    QCOMPARE(Form1->SG->Cells(1, fields::Amount), amount);
-    QCOMPARE(Form1->SG->item(fields::Amount, 1)->toolTip(), tip);
     BoxWatcher boxes;
     boxes.onBox = PressEnterIn;
+    // Told as the cell is left, and again by the print.
+    PressKeys(QStringList(fields::Amount, u"Down"_s) + QStringList{u"'"_s + amount + u"'"_s, u"Return"_s});
+    QTRY_COMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
+    QCOMPARE(Form1->SG->Cells(1, fields::Amount), amount);
+    QCOMPARE(Form1->SG->item(fields::Amount, 1)->toolTip(), tip);
+    BackToTheWindow();
     PressKeys({u"Ctrl+P"_s});
-    QCOMPARE(boxes.texts, QStringList{u"Неверный формат суммы"_s});
+    QCOMPARE(boxes.texts, QStringList(2, u"Неверный формат суммы"_s));
     QCOMPARE(m_print.asked, 0);
     QCOMPARE(Form1->SG->Cells(1, fields::Amount), amount);
 }

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFontComboBox>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QScreen>
 #include <QToolButton>
@@ -27,6 +28,11 @@
 #include "ui/stringgrid.h"
 
 namespace {
+
+QString describe(const QRect &r)
+{
+    return QStringLiteral("%1×%2 at %3,%4").arg(r.width()).arg(r.height()).arg(r.x()).arg(r.y());
+}
 
 bool dark(QRgb c) { return qGray(c) < 64; }
 bool light(QRgb c) { return qGray(c) > 192; }
@@ -217,8 +223,9 @@ void TestScreenScale::windowsOnTheScreen_data()
     QTest::newRow("font twice") << 24;
 }
 
-// Both windows on the screen, every control of the main window inside its
-// client area, no caption or row cut short; with a larger font as well.
+// Both windows on the screen, neither over the other, every control of the
+// main window inside its client area, no caption or row cut short; with a
+// larger font as well.
 void TestScreenScale::windowsOnTheScreen()
 {
     QFETCH(int, applicationFont);
@@ -232,15 +239,42 @@ void TestScreenScale::windowsOnTheScreen()
         Form1->activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), Form1);
         // Grown with the font, as far as the screen's width lets it.
-        QVERIFY(Form1->font().pixelSize() > 11);
+        if (Form1->screen()->availableGeometry().width() - 16 >= 539 * 12 / 11)
+            QVERIFY(Form1->font().pixelSize() > 11);
     }
     qInfo("window font %d px, client %dx%d", Form1->font().pixelSize(), Form1->client()->width(),
           Form1->client()->height());
     PressKeys({QStringLiteral("F5")});
     QVERIFY(QTest::qWaitForWindowExposed(Form3));
+    // Title bars and frames included: under a window manager both windows
+    // are framed, and moved into place once the frames are known.
+    const bool framed = !qEnvironmentVariableIsEmpty("PD4SB_XVFB_WM");
     const QRect screen = Form1->screen()->availableGeometry();
-    QVERIFY2(screen.contains(Form1->frameGeometry()), "the main window");
-    QVERIFY2(screen.contains(Form3->frameGeometry()), "the preview");
+    const auto where = [&] {
+        return QStringLiteral("screen %1, main window %2, preview %3")
+            .arg(describe(screen), describe(Form1->frameGeometry()), describe(Form3->frameGeometry()));
+    };
+    const auto placed = [&] {
+        const QRect main = Form1->frameGeometry();
+        const QRect preview = Form3->frameGeometry();
+        if (framed && (main == Form1->geometry() || preview == Form3->geometry()))
+            return false;
+        return screen.contains(main) && screen.contains(preview) && !main.intersects(preview);
+    };
+    QVERIFY2(QTest::qWaitFor(placed, 10000), qPrintable(where()));
+    qInfo("%s", qPrintable(where()));
+    // The picture at least as large as the smallest one, scrolled in a
+    // window with less room.
+    const QSize picture = Form3->iblank->picture.deviceIndependentSize().toSize();
+    QVERIFY2(picture.width() >= SmallestPictureWidth && picture.height() >= SmallestPictureHeight,
+             qPrintable(QStringLiteral("picture %1x%2").arg(picture.width()).arg(picture.height())));
+    const QScrollArea *scroll = Form3->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    // Every part of it in reach.
+    QTRY_COMPARE(scroll->verticalScrollBar()->maximum(),
+                 std::max(0, picture.height() - scroll->viewport()->height()));
+    QTRY_COMPARE(scroll->horizontalScrollBar()->maximum(),
+                 std::max(0, picture.width() - scroll->viewport()->width()));
 
     QWidget *client = Form1->client();
     const QRect area = client->rect();
