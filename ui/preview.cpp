@@ -182,6 +182,11 @@ void TForm3::draw()
     if (qrLeftOut)
         notes << QStringLiteral("QR-код не помещается: увеличьте окно");
     Q_EMIT QrCodeLeftOut(qrLeftOut);
+    QStringList illegible;
+    for (const IllegibleValue &v : IllegibleValues(input))
+        illegible << fields::Text(fields::Labels[size_t(v.row)]);
+    if (!illegible.isEmpty())
+        notes << QStringLiteral("не поместится разборчиво: ") + illegible.join(QStringLiteral(", "));
     setWindowTitle(PreviewCaption(notes));
 }
 
@@ -190,8 +195,8 @@ void TForm3::place(const Where &where)
     // The placement is for the outer frame, which the window's own size leaves out.
     const QRect outer = frameGeometry();
     const QRect inner = geometry();
-    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                         outer.bottom() - inner.bottom());
+    const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
     std::optional<PreviewPlacement> p;
     if (!where.area.isEmpty())
         p = PlaceBeside(where.desktopWidth, where.area, where.beside, frame);

@@ -53,6 +53,8 @@ void TForm1::SGKeyUp(QKeyEvent *)
 
 void TForm1::cbChange()
 {
+    // The size decides which values print legibly.
+    MarkProblems();
     if (!cb->currentText().isEmpty() && PreviewShown())
         PreviewRedraw();
 }
@@ -76,6 +78,7 @@ bool TForm1::cbKeyPress(QKeyEvent *e)
 
 void TForm1::fcbChange()
 {
+    MarkProblems();
     if (PreviewShown())
         PreviewRedraw();
 }
