@@ -140,6 +140,9 @@ private Q_SLOTS:
     void qrTextRefused();
     void qrOnly_data();
     void qrOnly();
+    void fontThatCannotPrint_data();
+    void fontThatCannotPrint();
+    void checkTellsIllegible();
     void checkWithQrCode();
 };
 
@@ -1031,6 +1034,62 @@ void TestRenderTool::qrOnly()
         QCOMPARE(app.value(u"Sum"_s), u"123450"_s);
     }
     QVERIFY(!QFileInfo::exists(dir.filePath(output + u".tmp"_s)));
+}
+
+void TestRenderTool::fontThatCannotPrint_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Standard Symbols PS") << u"Standard Symbols PS"_s << true;
+    QTest::newRow("D050000L") << u"D050000L"_s << true;
+    QTest::newRow("DejaVu Sans") << u"DejaVu Sans"_s << false;
+    QTest::newRow("Arial") << u"Arial"_s << false;
+}
+
+// A font whose Cyrillic would print blank, or its digits as dingbats, is
+// refused with the reason, and nothing is written.
+void TestRenderTool::fontThatCannotPrint()
+{
+    QFETCH(QString, font);
+    QFETCH(bool, refused);
+    if (refused && RunProcess(u"fc-list"_s, {u":family="_s + font}).out.isEmpty())
+        QSKIP("the symbol fonts of fonts-urw-base35 are not installed");
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(Values));
+    const ProcessRun r =
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--font"_s, font, u"out.pdf"_s}, dir.path());
+    if (refused) {
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(
+            r.err,
+            u"pd4sb-render: --font %1: шрифт не может напечатать бланк: в нём нет кириллицы или цифр\n"_s.arg(
+                font));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out.pdf"_s)));
+    } else {
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+}
+
+// The single tax payment's bank cannot print legibly in its room: --check
+// says so in its own line, and the exit status stays what the checks make it.
+void TestRenderTool::checkTellsIllegible()
+{
+    QTemporaryDir dir;
+    PaymentValues values = QrPaymentNamed("the README sample").values;
+    Write(dir.filePath(u"short.txt"_s), ValuesFile(AsList(values)));
+    const ProcessRun plain = RenderTool({u"--values"_s, u"short.txt"_s, u"--check"_s}, dir.path());
+    values[fields::BankName] = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+    Write(dir.filePath(u"long.txt"_s), ValuesFile(AsList(values)));
+    const ProcessRun r = RenderTool({u"--values"_s, u"long.txt"_s, u"--check"_s}, dir.path());
+    QCOMPARE(r.exitCode, plain.exitCode);
+    const QRegularExpressionMatch m =
+        QRegularExpression(u"^6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: "
+                           u"60 знаков, помещается около (\\d+)$"_s,
+                           QRegularExpression::MultilineOption)
+            .match(r.out);
+    QVERIFY2(m.hasMatch(), qPrintable(r.out));
+    QVERIFY(m.captured(1).toInt() < 60);
+    QVERIFY(!plain.out.contains(u"разборчиво"_s));
 }
 
 // The check with the code on names a value the code will carry cut; without

@@ -173,11 +173,11 @@ double HeightPerPoint(const QString &pdftotext, const QString &family)
     if (known.contains(family))
         return known.value(family);
     const QList<Word> words = Words(pdftotext, PdfPage([&](QPainter &painter) {
-        QFont f(family);
-        f.setPixelSize(Dpi); // an inch: 72 pt
-        painter.setFont(f);
-        painter.drawText(QPointF(Dpi, 2 * Dpi), u"Жж"_s);
-    }));
+                                        QFont f(family);
+                                        f.setPixelSize(Dpi); // an inch: 72 pt
+                                        painter.setFont(f);
+                                        painter.drawText(QPointF(Dpi, 2 * Dpi), u"Жж"_s);
+                                    }));
     const double r = words.isEmpty() ? 0 : words.first().box.height() / (25.4 / 72) / 72;
     known.insert(family, r);
     return r;
