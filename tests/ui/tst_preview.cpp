@@ -202,8 +202,9 @@ void TestPreview::placeBeside_data()
         << 1920 << QRect(0, 0, 1920, 1080) << QRect(1379, 0, 541, 420) << true << QRect(0, 0, 960, 768);
     QTest::newRow("a short screen") << 1920 << QRect(0, 0, 1920, 500) << QRect(689, 40, 541, 420) << true
                                     << QRect(1230, 0, 690, 500 - 28);
-    QTest::newRow("the second of two screens") << 3840 << QRect(1920, 0, 1920, 1080)
-                                               << QRect(2609, 330, 541, 420) << true << QRect(3150, 0, 690, 552);
+    QTest::newRow("the second of two screens")
+        << 3840 << QRect(1920, 0, 1920, 1080) << QRect(2609, 330, 541, 420) << true
+        << QRect(3150, 0, 690, 552);
     QTest::newRow("1024: no room, as designed")
         << 1024 << QRect(0, 0, 1024, 768) << QRect(241, 174, 541, 420) << false << QRect();
     QTest::newRow("a maximised main window")
@@ -604,13 +605,19 @@ void TestPreview::qrCodeLeftOutOfASmallPreview()
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     TypePayment(payment.values);
     ClickMenuItem(Form1->N7, Form1->N8);
-    const QString title = QStringLiteral("Предварительный просмотр");
+    // The single tax payment's bank cannot print legibly: the caption says
+    // so throughout.
+    const QString name = QStringLiteral("Предварительный просмотр");
+    const QString illegible =
+        QStringLiteral("не поместится разборчиво: Наименование банка получателя платежа");
+    const QString title = name + QStringLiteral(" — ") + illegible;
     const QString plainTip = Form1->N8->statusTip();
     QCOMPARE(Form3->windowTitle(), title);
 
     Form3->resize(300, 240);
     QTRY_COMPARE(Form3->iblank->picture.width(), 300);
-    QCOMPARE(Form3->windowTitle(), title + QStringLiteral(" — QR-код не помещается: увеличьте окно"));
+    QCOMPARE(Form3->windowTitle(),
+             name + QStringLiteral(" — QR-код не помещается: увеличьте окно; ") + illegible);
     QVERIFY2(Form1->N8->statusTip().startsWith(QStringLiteral("QR-код не помещается в окно предпросмотра")),
              qPrintable(Form1->N8->statusTip()));
     QCOMPARE(Form1->N8->toolTip(), Form1->N8->statusTip());
