@@ -790,14 +790,14 @@ void TestRenderTool::qrCodeWithoutRoomInPng()
     QTemporaryDir dir;
     Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
     const ProcessRun r = RenderTool(
-        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, u"72"_s, u"form.png"_s}, dir.path());
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, u"48"_s, u"form.png"_s}, dir.path());
     QCOMPARE(r.exitCode, 4);
-    QVERIFY2(r.err.startsWith(u"pd4sb-render: form.png: no QR code drawn: at 72 dpi"_s), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(u"pd4sb-render: form.png: no QR code drawn: at 48 dpi"_s), qPrintable(r.err));
     QCOMPARE(r.err.count(u'\n'), 1);
     const QImage picture(dir.filePath(u"form.png"_s));
     QVERIFY(!picture.isNull());
     const ProcessRun plain =
-        RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"72"_s, u"plain.png"_s}, dir.path());
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"48"_s, u"plain.png"_s}, dir.path());
     QCOMPARE(plain.exitCode, 0);
     QCOMPARE(picture, QImage(dir.filePath(u"plain.png"_s)));
     // The resolution it names is enough.
@@ -1100,11 +1100,14 @@ void TestRenderTool::checkWithQrCode()
     Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
     const ProcessRun with = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s, u"--qr"_s}, dir.path());
     QCOMPARE(with.exitCode, 3);
-    QCOMPARE(with.out,
-             u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s);
+    // The bank, too long to print legibly, is told of after the problems.
+    const QString illegible =
+        u"6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: 60 знаков, помещается около 46\n"_s;
+    QCOMPARE(with.out, u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s
+                           + illegible);
     const ProcessRun without = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s}, dir.path());
     QCOMPARE(without.exitCode, 0);
-    QCOMPARE(without.out, QString());
+    QCOMPARE(without.out, illegible);
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)
@@ -1124,5 +1127,7 @@ void TestRenderTool::enpDetails()
     QCOMPARE(r.out, expected.join(u'\n') + u'\n');
     Write(dir.filePath(u"enp.txt"_s), r.out.toUtf8());
     const ProcessRun check = RenderTool({u"--check"_s, u"--values"_s, u"enp.txt"_s}, dir.path());
-    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s);
+    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s
+                        u"6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: "
+                        u"60 знаков, помещается около 46\n"_s);
 }
