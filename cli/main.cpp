@@ -31,6 +31,7 @@
 #include "render/page.h"
 #include "render/proc.h"
 #include "render/qrcode.h"
+#include "render/valuefit.h"
 
 namespace {
 
@@ -147,6 +148,10 @@ QByteArray RenderPdf(const QList<Page> &pages, const PageOptions &options)
     return outcome.bytes;
 }
 
+// A module of the code alone in a PNG: sharp on a phone's screen and in a
+// message.
+constexpr int QrOnlyModulePixels = 8;
+
 // Exit status when the picture was written without the QR code it was asked
 // for, for want of a pixel a module.
 constexpr int QrCodeLeftOut = 4;
@@ -184,20 +189,53 @@ QByteArray QrText(const std::array<QString, fields::Count> &values)
 {
     const QString none = QStringLiteral("no payment QR code: ");
     if (const QStringList missing = MissingQrFields(values); !missing.isEmpty())
-        throw Failure{none + QStringLiteral("%1 empty (the recipient's name, account, bank, BIC and "
-                                            "correspondent account must be filled)")
-                                 .arg(missing.join(QStringLiteral(", ")))};
+        throw Failure{none
+                      + QStringLiteral("%1 empty (the recipient's name, account, bank, BIC and "
+                                       "correspondent account must be filled)")
+                            .arg(missing.join(QStringLiteral(", ")))};
     if (!QrAmountPayable(values[fields::Amount]))
-        throw Failure{none + QStringLiteral("the amount \"%1\" is not roubles and whole kopecks")
-                                 .arg(values[fields::Amount])};
+        throw Failure{none
+                      + QStringLiteral("the amount \"%1\" is not roubles and whole kopecks")
+                            .arg(values[fields::Amount])};
     const std::optional<QByteArray> payload = PaymentQrPayload(values);
     if (!payload)
-        throw Failure{none + QStringLiteral("every punctuation mark is in the values; none is left "
-                                            "to separate them")};
+        throw Failure{none
+                      + QStringLiteral("every punctuation mark is in the values; none is left "
+                                       "to separate them")};
     if (QrCodeModules(*payload).count == 0)
-        throw Failure{none + QStringLiteral("its text of %1 bytes is too long for a QR code")
-                                 .arg(payload->size())};
+        throw Failure{
+            none + QStringLiteral("its text of %1 bytes is too long for a QR code").arg(payload->size())};
     return *payload;
+}
+
+// The code's version, modules, their size on the form and its code page.
+QString QrDescription(const QByteArray &payload)
+{
+    const QrModules &code = QrCodeModules(payload);
+    const int symbol = code.count - 2 * QrQuietZone;
+    return QStringLiteral("version %1, %2 x %2 modules (%3 with the quiet zone), %4 mm a module on the form, "
+                          "%5, %6 bytes")
+        .arg(code.version)
+        .arg(symbol)
+        .arg(code.count)
+        .arg(QrModuleMm(code.count), 0, 'f', 3)
+        .arg(payload.startsWith("ST00011") ? QStringLiteral("Windows-1251 (ST00011)")
+                                           : QStringLiteral("UTF-8 (ST00012)"))
+        .arg(payload.size());
+}
+
+// The code alone, whole pixels a module.
+QByteArray QrPng(const QrModules &code)
+{
+    const QImage picture = code.picture
+                               .scaled(code.count * QrOnlyModulePixels, code.count * QrOnlyModulePixels,
+                                       Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                               .convertToFormat(QImage::Format_Grayscale8);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    if (!picture.save(&buffer, "PNG"))
+        throw Failure{QStringLiteral("cannot encode the PNG")};
+    return buffer.data();
 }
 
 void WriteAtomically(const QString &path, const QByteArray &bytes)
@@ -220,11 +258,25 @@ bool ReportProblems(const Page &page, bool named, std::FILE *to)
     for (const DetailProblem &p : problems) {
         if (named)
             lines += page.name + u'\t' + page.input.values[fields::Payer] + u'\t';
-        lines += QString::number(p.row) + u'\t' + fields::Text(fields::Labels[size_t(p.row)]) + u'\t' +
-                 p.reason + u'\n';
+        lines += QString::number(p.row) + u'\t' + fields::Text(fields::Labels[size_t(p.row)]) + u'\t'
+                 + p.reason + u'\n';
     }
     Print(to, lines);
     return !problems.isEmpty();
+}
+
+// Values the form cannot print legibly, in the same lines: a warning, which
+// leaves the exit status alone.
+void ReportIllegible(const Page &page, bool named, std::FILE *to)
+{
+    QString lines;
+    for (const IllegibleValue &v : IllegibleValues(page.input)) {
+        if (named)
+            lines += page.name + u'\t' + page.input.values[fields::Payer] + u'\t';
+        lines += QString::number(v.row) + u'\t' + fields::Text(fields::Labels[size_t(v.row)]) + u'\t'
+                 + IllegibleReason(v) + u'\n';
+    }
+    Print(to, lines);
 }
 
 // What --help says before the options.
@@ -267,7 +319,13 @@ QString Description()
                           "written without the code, with a message and status 4. --qr-text\n"
                           "prints what the code holds instead of drawing, and fails, saying why,\n"
                           "when there is no code. With --check and --qr, a value the code will\n"
-                          "carry cut is a problem too.");
+                          "carry cut is a problem too. The code's text is in Windows-1251\n"
+                          "(ST00011) when every character has a place there, else in UTF-8\n"
+                          "(ST00012). --qr-only writes the code alone into OUTPUT (.png or .svg).\n"
+                          "\n"
+                          "--check also names, in the same lines, each value the form cannot print\n"
+                          "legibly (glyphs of at least 6 pt, narrowed to no less than 80 %, on one\n"
+                          "line or two within the value's room); these lines leave the status alone.");
 }
 
 // The tool's options, in the order --help lists them.
@@ -310,11 +368,18 @@ struct Options {
                        "(the payer's rows, the amount and the date empty) and write nothing else.")};
     const QCommandLineOption qrText{
         QStringLiteral("qr-text"),
-        QStringLiteral("Print the payment QR code's text (UTF-8) instead of writing OUTPUT.")};
+        QStringLiteral("Print the payment QR code's text (in UTF-8 here, whatever its code page) and, on a "
+                       "second line, its version, size and code page, instead of writing OUTPUT.")};
+    const QCommandLineOption qrOnly{
+        QStringLiteral("qr-only"),
+        QStringLiteral("Write the payment QR code alone into OUTPUT (.png: %1 pixels a module; .svg: "
+                       "squares as large as on the form), its quiet zone included.")
+            .arg(QrOnlyModulePixels)};
 };
 
 // What the command line asks for, its options checked against each other.
 struct RunOptions {
+    bool qrOnly = false;
     QString output; // empty with --check or --qr-text alone
     bool pdf = true;
     int dpi = 600;
@@ -334,8 +399,8 @@ RunOptions ReadOptions(QGuiApplication &app)
     QCommandLineParser parser;
     parser.setApplicationDescription(Description());
     const QCommandLineOption help = parser.addHelpOption();
-    parser.addOptions(
-        {o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check, o.qr, o.qrText, o.enp});
+    parser.addOptions({o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check,
+                       o.qr, o.qrText, o.qrOnly, o.enp});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
@@ -363,8 +428,13 @@ RunOptions ReadOptions(QGuiApplication &app)
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
     run.output = outputs.value(0);
     const QString suffix = QFileInfo(run.output).suffix().toLower();
+    run.qrOnly = parser.isSet(o.qrOnly);
+    if (run.qrOnly && (run.qrText || run.check))
+        throw Failure{QStringLiteral("--qr-only excludes --qr-text and --check")};
+    if (run.qrOnly && suffix != u"png" && suffix != u"svg")
+        throw Failure{QStringLiteral("%1: with --qr-only, OUTPUT must end in .png or .svg").arg(run.output)};
     run.pdf = run.output.isEmpty() || suffix == u"pdf";
-    if (!run.pdf && suffix != u"png")
+    if (!run.qrOnly && !run.pdf && suffix != u"png")
         throw Failure{QStringLiteral("%1: OUTPUT must end in .pdf or .png").arg(run.output)};
 
     const int maxDpi = run.pdf ? MaxDpi : MaxPngDpi;
@@ -377,6 +447,10 @@ RunOptions ReadOptions(QGuiApplication &app)
     }
 
     run.input.fontName = parser.value(o.font);
+    if (!CanPrintForm(run.input.fontName))
+        throw Failure{
+            QStringLiteral("--font %1: шрифт не может напечатать бланк: в нём нет кириллицы или цифр")
+                .arg(run.input.fontName)};
     run.input.logo = !parser.isSet(o.noLogo);
     run.input.qr = parser.isSet(o.qr);
     const QString size = parser.value(o.size);
@@ -426,15 +500,29 @@ int WriteOutput(const RunOptions &run, const QList<Page> &pages)
     if (run.qrText) {
         if (pages.size() != 1)
             throw Failure{QStringLiteral("--qr-text prints the code of one payment")};
-        return Print(stdout, QrText(pages.first().input.values) + '\n') ? 0 : 1;
+        const QByteArray payload = QrText(pages.first().input.values);
+        return Print(stdout, QrPayloadText(payload) + u'\n' + QrDescription(payload) + u'\n') ? 0 : 1;
+    }
+    if (run.qrOnly) {
+        if (pages.size() != 1)
+            throw Failure{QStringLiteral("--qr-only writes the code of one payment")};
+        const QByteArray payload = QrText(pages.first().input.values);
+        const QrModules &code = QrCodeModules(payload);
+        WriteAtomically(run.output, run.output.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)
+                                        ? QrCodeSvg(code, QrModuleMm(code.count))
+                                        : QrPng(code));
+        return 0;
     }
 
     // The check never changes what is drawn: a page with problems is drawn as
     // any other.
     bool problems = false;
     if (run.check)
-        for (const Page &page : pages)
-            problems |= ReportProblems(page, run.entries.has_value(), run.output.isEmpty() ? stdout : stderr);
+        for (const Page &page : pages) {
+            std::FILE *to = run.output.isEmpty() ? stdout : stderr;
+            problems |= ReportProblems(page, run.entries.has_value(), to);
+            ReportIllegible(page, run.entries.has_value(), to);
+        }
     if (run.output.isEmpty())
         return problems ? ProblemsFound : 0;
 

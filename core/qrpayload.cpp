@@ -6,6 +6,7 @@
 
 #include "core/amount.h"
 #include "core/characters.h"
+#include "core/cp1251.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ struct Limit {
 };
 // ГОСТ Р 56042-2014's maximum lengths of the fields the form fills.
 constexpr Limit Limits[] = {
-    {fields::Recipient, 160}, {fields::Account, 20}, {fields::BankName, 45},   {fields::Bik, 9},
-    {fields::CorrAccount, 20}, {fields::TaxInn, 12}, {fields::Kpp, 9},         {fields::Kbk, 20},
+    {fields::Recipient, 160},  {fields::Account, 20},      {fields::BankName, 45}, {fields::Bik, 9},
+    {fields::CorrAccount, 20}, {fields::TaxInn, 12},       {fields::Kpp, 9},       {fields::Kbk, 20},
     {fields::Okato, 11},       {fields::PaymentName, 210}, {fields::PayerInn, 12}, {fields::Status, 2},
 };
 
@@ -155,11 +156,25 @@ std::optional<QByteArray> PaymentQrPayload(const std::array<QString, fields::Cou
     const std::optional<QChar> separator = Separator(pairs);
     if (!separator)
         return std::nullopt;
-    QString text = QStringLiteral("ST00012") + *separator;
-    for (qsizetype i = 0; i < pairs.size(); ++i) {
-        if (i > 0)
-            text += *separator;
-        text += QLatin1String(pairs[i].key) + u'=' + pairs[i].value;
-    }
-    return text.toUtf8();
+    QString text;
+    for (const Pair &p : pairs)
+        text += *separator + QLatin1String(p.key) + u'=' + p.value;
+    // One byte a Cyrillic letter where the code page holds every character:
+    // a code about half the size, which cheap scanners still read.
+    if (InCp1251(text))
+        return QByteArrayLiteral("ST00011") + EncodeCp1251(text);
+    return QByteArrayLiteral("ST00012") + text.toUtf8();
+}
+
+bool InCp1251(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return c == u'?' || Cp1251Byte(c.unicode()) != '?'; });
+}
+
+QString QrPayloadText(const QByteArray &payload)
+{
+    if (payload.startsWith("ST00011"))
+        return DecodeCp1251(payload);
+    return QString::fromUtf8(payload);
 }

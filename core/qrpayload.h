@@ -1,9 +1,12 @@
 #pragma once
 // The payment as a bank's app reads it from a QR code (ГОСТ Р 56042-2014,
-// format "ST0001", UTF-8): what the code on the form holds.
+// format "ST0001"): what the code on the form holds, in Windows-1251
+// ("ST00011") when every character has a place there, else in UTF-8
+// ("ST00012").
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QStringList>
 
 #include <array>
@@ -11,7 +14,7 @@
 
 #include "core/fields.h"
 
-// "ST00012|Name=...|PersonalAcc=...|BankName=...|BIC=...|CorrespAcc=..."
+// "ST00011|Name=...|PersonalAcc=...|BankName=...|BIC=...|CorrespAcc=..."
 // followed by the filled optional fields; values trimmed and cut to
 // QrFieldLimit characters; no Sum for an empty or zero amount. None when the
 // recipient, account, bank, BIC or correspondent account is empty, or when
@@ -29,3 +32,9 @@ QStringList MissingQrFields(const std::array<QString, fields::Count> &values);
 // Whether the amount is one the code can carry: well formed and at most 18
 // digits of kopecks, or empty.
 bool QrAmountPayable(const QString &amount);
+
+// True when Windows-1251 has a byte for every character of text.
+bool InCp1251(QStringView text);
+
+// The payload's text, read in the code page its header names.
+QString QrPayloadText(const QByteArray &payload);

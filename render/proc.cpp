@@ -12,6 +12,7 @@
 #include "core/page.h"
 #include "core/qrpayload.h"
 #include "render/qrcode.h"
+#include "render/valuefit.h"
 
 std::uint8_t PenFactor = 0;
 
@@ -281,10 +282,9 @@ void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
     const QrModules &code = QrCodeModules(*payload);
     if (code.count == 0)
         return;
-    const double step = s.scale * 25.4 / QrGridPerInch;
     const double cornerStep = s.scale * 25.4 / QrCornerGridPerInch;
     const double square = s.scale * QrSide;
-    const double module = std::max(1.0, std::floor(QrSide / 25.4 * QrGridPerInch / code.count)) * step;
+    const double module = QrModuleMm(code.count) * s.scale;
     const double side = module * code.count;
     const auto onGrid = [&](double v) { return std::round(v / cornerStep) * cornerStep; };
     for (const double y : QrTop) {
@@ -292,16 +292,17 @@ void DrawQrCodes(Canvas &c, const Sheet &s, const PaymentInput &input)
         QPainterPath white;
         white.addRect(QRectF(corner, QSizeF(square, square)));
         c.FillPath(white, Qt::white);
-        const QTransform place =
-            QTransform::fromTranslate(onGrid(corner.x() + (square - side) / 2), onGrid(corner.y() + (square - side) / 2))
-                .scale(module, module);
+        const QTransform place = QTransform::fromTranslate(onGrid(corner.x() + (square - side) / 2),
+                                                           onGrid(corner.y() + (square - side) / 2))
+                                     .scale(module, module);
         c.FillPath(place.map(code.dark), Black);
     }
 }
 
 // What lies above a value's box: the logo, the status heading, the
 // designation, the divider, or the line of the band above with the caption
-// that hangs under it. A value never rises past it.
+// that hangs under it or the cell of the value that stands on it. A value's
+// ink stays a hairline below it.
 constexpr double LogoBottom = 8.5;
 constexpr double StatusHeadingX = 139;
 constexpr double LabelHeightMm = 1.4 * LabelK;
@@ -310,19 +311,78 @@ constexpr double DesignationBottom = 1.4 * DesignationK;
 constexpr double DividerY = 65;
 // Half the divider and a little air.
 constexpr double DividerClearance = 0.5;
+constexpr double ValueSink = 0.4; // a value's cell ends this far under its line
 
 double RoomTop(int band, float x1, float x2, int half)
 {
     if (band == 1) {
         if (half == 1)
             return DividerY + DividerClearance;
-        return x1 < StatusHeadingX ? LogoBottom : StatusHeadingY - LabelRise + LabelHeightMm;
+        return (x1 < StatusHeadingX ? LogoBottom : StatusHeadingY - LabelRise + LabelHeightMm) + Hairline;
     }
     const int above = band - 1;
     for (const Caption &cap : Captions)
         if (cap.band == above && cap.x1 < x2 && x1 < cap.x2)
-            return BandY(above, half) + CaptionHeightMm;
-    return BandY(above, half);
+            return BandY(above, half) + CaptionHeightMm + Hairline;
+    return BandY(above, half) + ValueSink + Hairline;
+}
+
+// A value's line narrowed, in millimetres, to keep a hairline from the
+// labels printed beside it on its band: «№ л/с плательщика:» reaches past
+// the start of its line.
+std::pair<float, float> ClearOfLabels(int band, float x1, float x2)
+{
+    double from = x1;
+    double to = x2;
+    for (const PrintedLabel &l : PrintedLabels) {
+        if (l.band != band || l.bold)
+            continue;
+        if (l.x < x1) {
+            const double end =
+                l.x + TextWidthMm(StaticFont, QString::fromUtf8(l.text), LabelHeightMm) + Hairline;
+            if (end > from && end < x2)
+                from = end;
+        } else if (l.x < to && l.x > (double(x1) + double(x2)) / 2) {
+            to = l.x - Hairline;
+        }
+    }
+    return {float(from), float(to)};
+}
+
+// One value in one place on the form.
+struct Placement {
+    int row;
+    QString text;
+    ValueBox box;
+};
+
+// Every value's text and box in the order they are drawn: the status at the
+// top, then each half.
+QList<Placement> Placements(const PaymentInput &input, const AmountCheck &amount)
+{
+    const auto value = [&](int row) { return FirstCharacters(input.values[size_t(row)], MaxTextLength); };
+    QList<Placement> list;
+    const auto put = [&](int row, const QString &text, float x1, float x2, int band, int half, double lineY) {
+        const auto [from, to] = text.isEmpty() ? std::pair{x1, x2} : ClearOfLabels(band, x1, x2);
+        list.append({row, text, {from, to, lineY, RoomTop(band, x1, x2, half)}});
+    };
+    list.append({fields::Status,
+                 value(fields::Status),
+                 {165.5f, 175.5f, StatusHeadingY, DesignationBottom + Hairline}});
+    for (int half = 0; half < 2; ++half) {
+        for (const ValueRow &b : Values)
+            put(b.row, value(b.row), b.x1, b.x2, b.band, half, BandY(b.band, half));
+        const double amountY = BandY(9, half);
+        if (amount.parts) {
+            put(fields::Amount, FirstCharacters(amount.parts->roubles, MaxTextLength), 61.f, 83.f, 9, half,
+                amountY);
+            put(fields::Amount, FirstCharacters(amount.parts->kopecks, MaxTextLength), 91.5f, 98.f, 9, half,
+                amountY);
+        }
+        put(fields::Status, value(fields::Status), 140.f, 155.f, 9, half, amountY);
+        put(fields::Date, value(fields::Date), 128.f, 175.5f, 10, half, BandY(10, half));
+    }
+    return list;
 }
 
 void DrawUnderlines(Canvas &c, const Sheet &s)
@@ -354,6 +414,42 @@ void SetPenFactor(int dotsPerInch)
 }
 
 int CeilPx(double product) { return ToInt(std::ceil(product)); }
+
+QList<IllegibleValue> IllegibleValues(const PaymentInput &input)
+{
+    const int n = ValueSize(input.sizeText);
+    QList<IllegibleValue> found;
+    for (const Placement &p : Placements(input, SplitAmount(input.values[fields::Amount]))) {
+        if (p.text.isEmpty())
+            continue;
+        const ValueFit &fit =
+            FitValue(input.fontName, p.text, {p.box.x1, p.box.x2, p.box.lineY + ValueSink, p.box.roomTop}, n);
+        if (fit.legible)
+            continue;
+        const auto same =
+            std::find_if(found.begin(), found.end(), [&](const IllegibleValue &v) { return v.row == p.row; });
+        if (same == found.end())
+            found.append({p.row, fit.characters, fit.legibleCharacters});
+        else
+            same->legibleCharacters = std::min(same->legibleCharacters, fit.legibleCharacters);
+    }
+    std::sort(found.begin(), found.end(),
+              [](const IllegibleValue &a, const IllegibleValue &b) { return a.row < b.row; });
+    return found;
+}
+
+QString IllegibleReason(const IllegibleValue &v)
+{
+    return QStringLiteral("на бланке не поместится разборчиво: %1 знаков, помещается около %2")
+        .arg(v.characters)
+        .arg(v.legibleCharacters);
+}
+
+double QrModuleMm(int count)
+{
+    return std::max(1.0, std::floor(QrSide / 25.4 * QrGridPerInch / std::max(1, count))) * 25.4
+           / QrGridPerInch;
+}
 
 bool QrCodeLacksPixels(const PaymentInput &input, double scale)
 {
@@ -401,8 +497,6 @@ void DrawCaption(Canvas &canvas, const QString &text, const QString &mode, float
 
 namespace {
 
-constexpr double ValueSink = 0.4; // a value's cell ends this far under its line
-constexpr double SizeStep = 0.5;
 constexpr double StretchStep = 0.005;
 
 double CellMm(double size) { return size / 2.5; }
@@ -413,7 +507,10 @@ void PutValue(Canvas &c, const QString &text, const ValueBox &box, double size, 
 {
     c.SetFontHeight(CeilPx(scale * CellMm(size)));
     c.SetTextStretch(stretch);
-    DrawCaption(c, text, QStringLiteral("h"), box.x1, box.x2, float(bottomMm - CellMm(size)), 0.f, scale, left,
+    // A font's nearest pixel size may give a cell a pixel taller: it still
+    // ends where the value's cell ends.
+    const double cellMm = std::max(CellMm(size), c.TextHeight(text) / scale);
+    DrawCaption(c, text, QStringLiteral("h"), box.x1, box.x2, float(bottomMm - cellMm), 0.f, scale, left,
                 top);
 }
 
@@ -434,84 +531,27 @@ double StretchToFit(Canvas &c, const QStringList &texts, int width, double from)
     return f;
 }
 
-// The two lines that split the text at a space with the narrower wider line.
-std::optional<QStringList> TwoLines(Canvas &c, const QString &text)
-{
-    std::optional<QStringList> best;
-    int bestWidth = std::numeric_limits<int>::max();
-    for (qsizetype i = text.indexOf(u' '); i >= 0; i = text.indexOf(u' ', i + 1)) {
-        const QString a = text.left(i).trimmed();
-        const QString b = text.mid(i + 1).trimmed();
-        if (a.isEmpty() || b.isEmpty())
-            continue;
-        const int w = std::max(c.TextWidth(a), c.TextWidth(b));
-        if (w < bestWidth) {
-            bestWidth = w;
-            best = QStringList{a, b};
-        }
-    }
-    return best;
-}
-
 } // namespace
 
-void DrawValue(Canvas &canvas, const QString &text, const ValueBox &box, int n, double scale, int left, int top)
+void DrawValue(Canvas &canvas, const QString &family, const QString &text, const ValueBox &box, int n,
+               double scale, int left, int top)
 {
-    const int height = CeilPx(scale * CellMm(n));
-    const double bottom = box.lineY + ValueSink;
+    if (text.isEmpty())
+        return;
+    const ValueFit &fit = FitValue(family, text, {box.x1, box.x2, box.lineY + ValueSink, box.roomTop}, n);
     // The line's own pixels, less one for the rounding of the text's corner.
     const int width = int(std::floor(scale * (double(box.x2) - double(box.x1)))) - 1;
-    // The ink's top at a size may not rise past the room's.
-    const int roomTop = top + CeilPx(scale * box.roomTop);
-    const auto clears = [&](const QString &t, double size, double bottomMm) {
-        return top + CeilPx(scale * (bottomMm - CellMm(size))) + canvas.TextInkTop(t) >= roomTop;
-    };
-    if (canvas.TextWidth(text) <= width && clears(text, n, bottom)) {
-        DrawCaption(canvas, text, QStringLiteral("h"), box.x1, box.x2, float(box.lineY - (n / 2.5 - ValueSink)),
-                    0.f, scale, left, top);
-        return;
-    }
-    const auto restore = [&] {
-        canvas.SetFontHeight(height);
-        canvas.SetTextStretch(1);
-    };
-    const double floorSize = std::min<double>(n, MinValueSize);
-    // Narrower first, then smaller.
-    for (double size = n; size >= floorSize; size -= SizeStep) {
-        canvas.SetFontHeight(CeilPx(scale * CellMm(size)));
-        canvas.SetTextStretch(1);
-        const int w = canvas.TextWidth(text);
-        if (w * MinValueStretch <= width && clears(text, size, bottom)) {
-            const double f = StretchToFit(canvas, {text}, width, std::min(1.0, double(width) / w));
-            PutValue(canvas, text, box, size, f, bottom, scale, left, top);
-            restore();
-            return;
-        }
-    }
-    // Two lines of words, both cells within the room.
-    const double roomSize = (bottom - box.roomTop) / 2 * 2.5;
-    for (double size = std::min<double>(n, roomSize); size >= floorSize; size -= SizeStep) {
-        canvas.SetFontHeight(CeilPx(scale * CellMm(size)));
-        canvas.SetTextStretch(1);
-        const std::optional<QStringList> lines = TwoLines(canvas, text);
-        if (!lines)
-            break;
-        const int w = std::max(canvas.TextWidth(lines->at(0)), canvas.TextWidth(lines->at(1)));
-        if (w * MinValueStretch <= width && clears(lines->at(0), size, bottom - CellMm(size))) {
-            const double f = StretchToFit(canvas, *lines, width, std::min(1.0, double(width) / w));
-            PutValue(canvas, lines->at(0), box, size, f, bottom - CellMm(size), scale, left, top);
-            PutValue(canvas, lines->at(1), box, size, f, bottom, scale, left, top);
-            restore();
-            return;
-        }
-    }
-    // Nothing else holds it: the smallest size, as narrow as it takes.
-    canvas.SetFontHeight(CeilPx(scale * CellMm(floorSize)));
+    canvas.SetFontHeight(CeilPx(scale * CellMm(fit.size)));
     canvas.SetTextStretch(1);
-    const int w = std::max(1, canvas.TextWidth(text));
-    PutValue(canvas, text, box, floorSize, StretchToFit(canvas, {text}, width, double(width) / w), bottom, scale,
-             left, top);
-    restore();
+    // A font's pixel sizes may set it a little wider than its measures.
+    const double stretch = StretchToFit(canvas, fit.lines, width, fit.stretch);
+    double bottom = box.lineY + ValueSink - CellMm(fit.size) * double(fit.lines.size() - 1);
+    for (const QString &line : fit.lines) {
+        PutValue(canvas, line, box, fit.size, stretch, bottom, scale, left, top);
+        bottom += CellMm(fit.size);
+    }
+    canvas.SetFontHeight(CeilPx(scale * CellMm(n)));
+    canvas.SetTextStretch(1);
 }
 
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale)
@@ -561,28 +601,11 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
     canvas.SetFontHeight(CeilPx(scale * (n / 2.5)));
     canvas.SetFontStyle(FontStyle::Regular);
 
-    const auto value = [&](int row) { return FirstCharacters(input.values[size_t(row)], MaxTextLength); };
-    const auto put = [&](const QString &text, float x1, float x2, int band, int half, double lineY) {
-        DrawValue(canvas, text, {x1, x2, lineY, RoomTop(band, x1, x2, half)}, n, scale, left, top);
-    };
-
     // A malformed amount leaves its boxes blank; everything else is drawn, so
     // the preview still shows the rest while the amount is being typed.
     const AmountCheck amount = SplitAmount(input.values[fields::Amount]);
-    DrawValue(canvas, value(fields::Status), {165.5f, 175.5f, StatusHeadingY, DesignationBottom}, n, scale,
-              left, top);
-    for (int half = 0; half < 2; ++half) {
-        for (const ValueRow &b : Values)
-            put(value(b.row), b.x1, b.x2, b.band, half, BandY(b.band, half));
-
-        const double amountY = BandY(9, half);
-        if (amount.parts) {
-            put(FirstCharacters(amount.parts->roubles, MaxTextLength), 61.f, 83.f, 9, half, amountY);
-            put(FirstCharacters(amount.parts->kopecks, MaxTextLength), 91.5f, 98.f, 9, half, amountY);
-        }
-        put(value(fields::Status), 140.f, 155.f, 9, half, amountY);
-        put(value(fields::Date), 128.f, 175.5f, 10, half, BandY(10, half));
-    }
+    for (const Placement &p : Placements(input, amount))
+        DrawValue(canvas, input.fontName, p.text, p.box, n, scale, left, top);
 
     // The logo is read on every call, drawn or not.
     const QImage logo(LogoResource);

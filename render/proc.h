@@ -1,6 +1,7 @@
 #pragma once
 // The drawing module: the form in millimetres, turned into device pixels.
 
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -31,17 +32,24 @@ struct ValueBox {
     double roomTop;
 };
 
-// Draws a value standing on its underline in the value font of size n, whose
-// name is set and whose height is set for n. A value that fits is centred on
-// its line; one that does not is condensed, then drawn smaller, down to
-// MinValueSize, then, when it has words, on two lines within the room; it
-// never leaves its box. Leaves the font height and stretch as it found them.
-void DrawValue(Canvas &canvas, const QString &text, const ValueBox &box, int n, double scale, int left, int top);
+// Draws a value standing on its underline in the value font `family` of
+// size n. A value that fits is centred on its line; one that does not is
+// narrowed, drawn smaller or on two lines within the room, as FitValue sets
+// it; it never leaves its box. Leaves the font height (for n) and stretch
+// as it found them.
+void DrawValue(Canvas &canvas, const QString &family, const QString &text, const ValueBox &box, int n,
+               double scale, int left, int top);
 
-// The smallest size a value is drawn at (its cell 2.4 mm, about 6 pt), and
-// the narrowest it is condensed to before it goes smaller.
-inline constexpr double MinValueSize = 6;
-inline constexpr double MinValueStretch = 0.8;
+// A value the form cannot print legibly, in one half or both: its row, its
+// characters and about how many its room holds legibly.
+struct IllegibleValue {
+    int row;
+    int characters;
+    int legibleCharacters;
+};
+QList<IllegibleValue> IllegibleValues(const PaymentInput &input);
+// «на бланке не поместится разборчиво: N знаков, помещается около M»
+QString IllegibleReason(const IllegibleValue &v);
 
 void DrawMakerMark(Canvas &canvas, int left, int top, double scale);
 
@@ -54,3 +62,8 @@ bool DrawPaymentForm(Canvas &canvas, const PaymentInput &input, int left, int to
 // code that input asks for, because its 34 mm square cannot give every
 // module a pixel. A page of vectors always has room.
 bool QrCodeLacksPixels(const PaymentInput &input, double scale);
+
+// The side of one module of a code of `count` modules (its quiet zone
+// included) on a printed page, in millimetres: whole steps of 1/300 inch
+// within the 34 mm square.
+double QrModuleMm(int count);

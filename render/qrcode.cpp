@@ -1,8 +1,7 @@
 #include "render/qrcode.h"
 
-#include <qrencode.h>
-
 #include <QPainter>
+#include <qrencode.h>
 
 #include <memory>
 #include <optional>
@@ -11,7 +10,7 @@ namespace {
 
 QrModules Encode(const QByteArray &payload)
 {
-    // Byte mode throughout: the payload is UTF-8 and may hold any character.
+    // Byte mode throughout: the payload's header names its code page.
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
         QRcode_encodeData(int(payload.size()), reinterpret_cast<const unsigned char *>(payload.constData()),
                           0, QR_ECLEVEL_M),
@@ -21,6 +20,7 @@ QrModules Encode(const QByteArray &payload)
     const int n = code->width;
     QrModules m;
     m.count = n + 2 * QrQuietZone;
+    m.version = code->version;
     m.picture = QImage(m.count, m.count, QImage::Format_RGB32);
     m.picture.fill(Qt::white);
     const QRgb black = qRgb(0, 0, 0);
@@ -75,4 +75,32 @@ QImage QrCodePicture(const QByteArray &payload, int side)
     lastSide = side;
     last = picture;
     return last;
+}
+
+QByteArray QrCodeSvg(const QrModules &code, double moduleMm)
+{
+    const QByteArray side = QByteArray::number(code.count);
+    const QByteArray mm = QByteArray::number(code.count * moduleMm, 'f', 3);
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\""
+                     + mm + "mm\" height=\"" + mm + "mm\" viewBox=\"0 0 " + side + ' ' + side
+                     + "\" shape-rendering=\"crispEdges\">\n"
+                       "<rect width=\""
+                     + side + "\" height=\"" + side + "\" fill=\"#fff\"/>\n<path fill=\"#000\" d=\"";
+    // One run of dark modules in a row is one rectangle.
+    for (int y = 0; y < code.count; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(code.picture.constScanLine(y));
+        for (int x = 0; x < code.count;) {
+            if (qGray(line[x]) >= 128) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < code.count && qGray(line[x]) < 128)
+                ++x;
+            svg += 'M' + QByteArray::number(start) + ' ' + QByteArray::number(y) + 'h'
+                   + QByteArray::number(x - start) + "v1h-" + QByteArray::number(x - start) + 'z';
+        }
+    }
+    return svg + "\"/>\n</svg>\n";
 }

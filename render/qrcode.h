@@ -11,6 +11,7 @@ inline constexpr int QrQuietZone = 4;
 
 struct QrModules {
     int count = 0;     // modules a side, the quiet zone included; 0: no code
+    int version = 0;   // 1 to 40
     QImage picture;    // one pixel a module, black on white
     QPainterPath dark; // the black modules, one unit a module, each row's runs as one square each
 };
@@ -27,3 +28,7 @@ const QrModules &QrCodeModules(const QByteArray &payload);
 // than a pixel a module, or there is no code. The last picture is kept. UI
 // thread only.
 QImage QrCodePicture(const QByteArray &payload, int side);
+
+// The code alone as an SVG picture: one path of exact squares on a white
+// square, the quiet zone included, each module moduleMm wide.
+QByteArray QrCodeSvg(const QrModules &code, double moduleMm);

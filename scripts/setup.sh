@@ -27,6 +27,9 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(strace)
   # Two independent QR decoders read back the codes the program draws.
   packages+=(libzbar-dev libzxing-dev)
+  # The value fit read back in DejaVu as well as in Arial's and Times' twins,
+  # and symbol fonts the font box must leave out (Standard Symbols PS, D050000L).
+  packages+=(fonts-dejavu-core fonts-urw-base35)
   # The sanitizer and fuzz build: clang with libFuzzer (its runtime is asked
   # for below, once clang's version is known), llvm-symbolizer for readable
   # reports; ccache shares what the builds compile alike.

@@ -13,6 +13,7 @@
 #include "core/fields.h"
 #include "core/formats.h"
 #include "core/recipientrules.h"
+#include "render/proc.h"
 #include "ui/dialogs.h"
 #include "ui/globals.h"
 #include "ui/mainwindow.h"
@@ -87,6 +88,10 @@ void TForm1::MarkProblems()
     for (const DetailProblem &p : CheckPayment(values, DatePattern(), N8->isChecked()))
         if (p.row != fields::Status || begun)
             reasons[size_t(p.row)] = p.reason;
+    // A value the form cannot print legibly is told where no mistake is.
+    for (const IllegibleValue &v : IllegibleValues(CurrentInput()))
+        if (reasons[size_t(v.row)].isEmpty())
+            reasons[size_t(v.row)] = IllegibleReason(v);
     for (int r = 0; r < fields::Count; ++r)
         SG->SetCellProblem(1, r, reasons[size_t(r)]);
     m_marking = false;
@@ -123,8 +128,9 @@ void TForm1::placeStatusSelector()
     const int rowHeight = SG->DefaultRowHeight();
     // Rows scrolled away (a screen lower than the window) move the cell up.
     const int scrolled = SG->rowViewportPosition(0);
-    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3, SG->y() + fields::Status * (rowHeight + 1) + scrolled,
-                          SG->ColWidths(1) - 3, CBStatus->sizeHint().height());
+    CBStatus->setGeometry(SG->x() + SG->ColWidths(0) + 3,
+                          SG->y() + fields::Status * (rowHeight + 1) + scrolled, SG->ColWidths(1) - 3,
+                          CBStatus->sizeHint().height());
 }
 
 void TForm1::SGClick(bool byMouse)

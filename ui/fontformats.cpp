@@ -2,11 +2,14 @@
 
 #include <QFont>
 #include <QFontComboBox>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QRegularExpression>
 #include <QStringListModel>
 
 #include <algorithm>
+
+#include "render/valuefit.h"
 
 namespace {
 
@@ -14,9 +17,19 @@ namespace {
 const QStringList GenericFontNames = {QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
                                       QStringLiteral("Monospace")};
 
+// Cyrillic as the font database knows the family, and the glyphs the form
+// needs in the face itself: a symbol font may claim writing systems it
+// draws as dingbats.
+bool PrintsTheForm(const QString &item)
+{
+    const QFont font(item);
+    return QFontDatabase::writingSystems(QFontInfo(font).family()).contains(QFontDatabase::Cyrillic)
+           && CanPrintForm(item);
+}
+
 } // namespace
 
-// Each TrueType or OpenType family once, by its family name. Qt's own list
+// Each TrueType or OpenType family that can print the form once, by its family name. Qt's own list
 // names a family once per foundry ("C059 [urw]", "C059 [UKWN]"), takes in
 // Type 1 fonts and adds the generic "Sans Serif", "Serif" and "Monospace".
 // Returns, for a family listed from one of several foundries, the name that
@@ -44,7 +57,7 @@ QHash<QString, QString> ListTrueTypeFonts(QFontComboBox *box)
             family = m.captured(1);
             foundry = m.captured(2);
         }
-        if (names.contains(family) || !isTrueType(family, foundry))
+        if (names.contains(family) || !isTrueType(family, foundry) || !PrintsTheForm(item))
             continue;
         names << family;
         if (!foundry.isEmpty())

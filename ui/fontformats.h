@@ -19,7 +19,7 @@ struct FontFace {
 // one face a style); nothing where the formats cannot be told.
 std::optional<QList<FontFace>> TrueTypeFaces();
 
-// Leaves in the box each TrueType or OpenType family once, by its family
-// name, sorted. Returns, for a family listed from one of several foundries,
+// Leaves in the box each TrueType or OpenType family that has Cyrillic and
+// the digits once, by its family name, sorted. Returns, for a family listed from one of several foundries,
 // the name that asks Qt for that foundry's face.
 QHash<QString, QString> ListTrueTypeFonts(QFontComboBox *box);

@@ -269,6 +269,11 @@ void TForm3::draw()
     if (qrLeftOut)
         notes << QStringLiteral("QR-код не помещается: увеличьте окно");
     Q_EMIT QrCodeLeftOut(qrLeftOut);
+    QStringList illegible;
+    for (const IllegibleValue &v : IllegibleValues(input))
+        illegible << fields::Text(fields::Labels[size_t(v.row)]);
+    if (!illegible.isEmpty())
+        notes << QStringLiteral("не поместится разборчиво: ") + illegible.join(QStringLiteral(", "));
     setWindowTitle(PreviewCaption(notes));
 }
 

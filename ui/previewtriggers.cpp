@@ -55,6 +55,8 @@ void TForm1::SGKeyUp(QKeyEvent *)
 
 void TForm1::cbChange()
 {
+    // The size decides which values print legibly.
+    MarkProblems();
     if (!cb->currentText().isEmpty() && PreviewShown())
         PreviewRedraw();
 }
@@ -78,6 +80,7 @@ bool TForm1::cbKeyPress(QKeyEvent *e)
 
 void TForm1::fcbChange()
 {
+    MarkProblems();
     if (PreviewShown())
         PreviewRedraw();
 }

@@ -1,8 +1,11 @@
 // pd4sb-render run as a program: what it writes, and that a failure writes nothing.
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,11 +15,13 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "core/cp1251.h"
 #include "core/fields.h"
+#include "core/qrpayload.h"
 #include "tests/support/process.h"
-#include "tests/support/samplepayment.h"
 #include "tests/support/qrdecode.h"
 #include "tests/support/qrpayments.h"
+#include "tests/support/samplepayment.h"
 #include "tests/support/smalldisk.h"
 
 using namespace Qt::StringLiterals;
@@ -133,6 +138,11 @@ private Q_SLOTS:
     void qrText();
     void qrTextRefused_data();
     void qrTextRefused();
+    void qrOnly_data();
+    void qrOnly();
+    void fontThatCannotPrint_data();
+    void fontThatCannotPrint();
+    void checkTellsIllegible();
     void checkWithQrCode();
 };
 
@@ -230,8 +240,8 @@ void TestRenderTool::failuresWriteNothing_data()
         u"none.base"_s);
     row("journal is a directory", {u"--journal"_s, u"sub"_s, u"--entry"_s, u"1"_s}, u"out.pdf"_s,
         u"не обычный файл"_s);
-    row("journal over the size limit", {u"--journal"_s, u"huge.base"_s, u"--entries"_s, u"all"_s}, u"out.pdf"_s,
-        u"слишком велик"_s);
+    row("journal over the size limit", {u"--journal"_s, u"huge.base"_s, u"--entries"_s, u"all"_s},
+        u"out.pdf"_s, u"слишком велик"_s);
     row("entry past the end", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"3"_s}, u"out.pdf"_s,
         u"entry 3"_s);
     row("entry 0", {u"--journal"_s, u"j.base"_s, u"--entry"_s, u"0"_s}, u"out.pdf"_s, u"--entry"_s);
@@ -379,8 +389,8 @@ void TestRenderTool::printsOnlyItsOwnLines_data()
     // every font it tries, at every drawing.
     QTest::newRow("a script no font shapes") << u"ܐܒܓ ހށ ߊߋ"_s << QStringList();
     // A root shell or cron: no runtime folder, and no display either.
-    QTest::newRow("no runtime folder") << u"Иванов Иван Иванович"_s
-                                       << QStringList{u"XDG_RUNTIME_DIR"_s, u"DISPLAY"_s, u"QT_QPA_PLATFORM"_s};
+    QTest::newRow("no runtime folder")
+        << u"Иванов Иван Иванович"_s << QStringList{u"XDG_RUNTIME_DIR"_s, u"DISPLAY"_s, u"QT_QPA_PLATFORM"_s};
 }
 
 void TestRenderTool::printsOnlyItsOwnLines()
@@ -721,10 +731,11 @@ void TestRenderTool::qrCodeReadFromEveryOutput()
         const QString tool = QStandardPaths::findExecutable(rasteriser);
         if (tool.isEmpty())
             QSKIP("poppler-utils are not installed");
-        const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s}, dir.path());
+        const ProcessRun r =
+            RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"form.pdf"_s}, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        RunProcess(tool, {u"-r"_s, QString::number(dpi), u"-singlefile"_s, u"-png"_s, dir.filePath(u"form.pdf"_s),
-                          dir.filePath(u"page"_s)});
+        RunProcess(tool, {u"-r"_s, QString::number(dpi), u"-singlefile"_s, u"-png"_s,
+                          dir.filePath(u"form.pdf"_s), dir.filePath(u"page"_s)});
         picture.load(dir.filePath(u"page.png"_s));
         // The form lies 5 mm in from the page's corner.
         origin = QPointF(5, 5) * (dpi / 25.4);
@@ -745,7 +756,8 @@ void TestRenderTool::qrCodeReadFromEveryOutput()
         for (int y = box.top(); y <= box.bottom(); ++y)
             for (int x = box.left(); x <= box.right(); ++x)
                 grey += qGray(picture.pixel(x, y)) > 64 && qGray(picture.pixel(x, y)) < 160;
-        QVERIFY2(grey == 0, qPrintable(u"%1 grey pixels in the code at %2, %3"_s.arg(grey).arg(box.x()).arg(box.y())));
+        QVERIFY2(grey == 0,
+                 qPrintable(u"%1 grey pixels in the code at %2, %3"_s.arg(grey).arg(box.x()).arg(box.y())));
     }
 }
 
@@ -764,8 +776,8 @@ void TestRenderTool::qrCodeNoImageInPdf()
             args << u"--no-logo"_s;
         const ProcessRun r = RenderTool(args, dir.path());
         QVERIFY2(r.exitCode == 0, qPrintable(r.err));
-        const QStringList lines =
-            RunProcess(pdfimages, {u"-list"_s, dir.filePath(u"form.pdf"_s)}).out.split(u'\n', Qt::SkipEmptyParts);
+        const QStringList lines = RunProcess(pdfimages, {u"-list"_s, dir.filePath(u"form.pdf"_s)})
+                                      .out.split(u'\n', Qt::SkipEmptyParts);
         // A heading and a rule, then one line an image: the logo alone.
         QCOMPARE(lines.size(), logo ? 3 : 2);
     }
@@ -778,25 +790,25 @@ void TestRenderTool::qrCodeWithoutRoomInPng()
     QTemporaryDir dir;
     Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
     const ProcessRun r = RenderTool(
-        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, u"72"_s, u"form.png"_s}, dir.path());
+        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, u"48"_s, u"form.png"_s}, dir.path());
     QCOMPARE(r.exitCode, 4);
-    QVERIFY2(r.err.startsWith(u"pd4sb-render: form.png: no QR code drawn: at 72 dpi"_s), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith(u"pd4sb-render: form.png: no QR code drawn: at 48 dpi"_s), qPrintable(r.err));
     QCOMPARE(r.err.count(u'\n'), 1);
     const QImage picture(dir.filePath(u"form.png"_s));
     QVERIFY(!picture.isNull());
     const ProcessRun plain =
-        RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"72"_s, u"plain.png"_s}, dir.path());
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--dpi"_s, u"48"_s, u"plain.png"_s}, dir.path());
     QCOMPARE(plain.exitCode, 0);
     QCOMPARE(picture, QImage(dir.filePath(u"plain.png"_s)));
     // The resolution it names is enough.
     const QString dpi = QRegularExpression(u"--dpi (\\d+) or more"_s).match(r.err).captured(1);
     QVERIFY2(!dpi.isEmpty(), qPrintable(r.err));
-    const ProcessRun enough = RenderTool(
-        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, dpi, u"enough.png"_s}, dir.path());
+    const ProcessRun enough =
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, dpi, u"enough.png"_s}, dir.path());
     QVERIFY2(enough.exitCode == 0, qPrintable(enough.err));
-    const ProcessRun less = RenderTool(
-        {u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s, QString::number(dpi.toInt() - 1), u"less.png"_s},
-        dir.path());
+    const ProcessRun less = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr"_s, u"--dpi"_s,
+                                        QString::number(dpi.toInt() - 1), u"less.png"_s},
+                                       dir.path());
     QCOMPARE(less.exitCode, 4);
 }
 
@@ -826,7 +838,22 @@ void TestRenderTool::qrText()
         QVERIFY2(err.contains(u"no payment QR code"_s), qPrintable(err));
     } else {
         QVERIFY2(p.exitCode() == 0, qPrintable(err));
-        QCOMPARE(out, payload + '\n');
+        // The text in UTF-8 whatever its code page, then what the code is.
+        const QList<QByteArray> lines = out.split('\n');
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(QString::fromUtf8(lines[0]), QrPayloadText(payload));
+        const bool single = payload.startsWith("ST00011");
+        QCOMPARE(QString::fromUtf8(payload.left(7)), single ? u"ST00011"_s : u"ST00012"_s);
+        const QRegularExpressionMatch m =
+            QRegularExpression(u"^version (\\d+), (\\d+) x \\2 modules \\((\\d+) with the quiet zone\\), "
+                               u"([0-9.]+) mm a module on the form, (.*), (\\d+) bytes$"_s)
+                .match(QString::fromUtf8(lines[1]));
+        QVERIFY2(m.hasMatch(), lines[1].constData());
+        QCOMPARE(m.captured(2).toInt(), 17 + 4 * m.captured(1).toInt());
+        QCOMPARE(m.captured(3).toInt(), m.captured(2).toInt() + 8);
+        QCOMPARE(m.captured(5), single ? u"Windows-1251 (ST00011)"_s : u"UTF-8 (ST00012)"_s);
+        QCOMPARE(m.captured(6).toInt(), payload.size());
+        QCOMPARE(lines[2], QByteArray());
         QCOMPARE(err, QString());
     }
     QVERIFY(DirEntries(dir.path()) == QStringList{u"values.txt"_s});
@@ -841,10 +868,10 @@ void TestRenderTool::qrTextRefused_data()
     QTest::newRow("three kopeck digits")
         << int(fields::Amount) << u"12,345"_s
         << u"no payment QR code: the amount \"12,345\" is not roubles and whole kopecks"_s;
-    QTest::newRow("a malformed amount") << int(fields::Amount) << u"1.5"_s
-                                        << u"no payment QR code: the amount \"1.5\" is not"_s;
-    QTest::newRow("too long for a QR code") << int(fields::PayerAddress) << QString(3000, u'ж')
-                                            << u"no payment QR code: its text of "_s;
+    QTest::newRow("a malformed amount")
+        << int(fields::Amount) << u"1.5"_s << u"no payment QR code: the amount \"1.5\" is not"_s;
+    QTest::newRow("too long for a QR code")
+        << int(fields::PayerAddress) << QString(3000, u'ж') << u"no payment QR code: its text of "_s;
 }
 
 // Whenever no code would be drawn, --qr-text fails and says why.
@@ -863,6 +890,208 @@ void TestRenderTool::qrTextRefused()
     QVERIFY2(r.err.startsWith(u"pd4sb-render: "_s + reason), qPrintable(r.err));
 }
 
+namespace {
+
+// The payment's fields as a bank's app reads them: the text in the code
+// page its header names, split at the separator that follows the header.
+QMap<QString, QString> AppFields(const QByteArray &bytes)
+{
+    QString text;
+    if (bytes.startsWith("ST00011")) {
+        QStringDecoder decoder("windows-1251");
+        text = decoder.isValid() ? decoder.decode(bytes) : DecodeCp1251(bytes);
+    } else {
+        text = QString::fromUtf8(bytes);
+    }
+    QMap<QString, QString> fieldsRead;
+    if (text.size() < 8)
+        return fieldsRead;
+    for (const QString &pair : text.mid(8).split(text.at(7))) {
+        const qsizetype eq = pair.indexOf(u'=');
+        fieldsRead.insert(pair.left(eq), pair.mid(eq + 1));
+    }
+    return fieldsRead;
+}
+
+// The dark squares of an SVG the program wrote ("M x yhWv1h-Wz" each), as
+// a picture of `pixels` a module; empty when the picture holds anything else.
+QImage SvgModules(const QByteArray &svg, int pixels, int *count)
+{
+    const QRegularExpression viewBox(u"viewBox=\"0 0 (\\d+) \\1\""_s);
+    const QRegularExpressionMatch box = viewBox.match(QString::fromUtf8(svg));
+    const QRegularExpressionMatch path =
+        QRegularExpression(u"<path fill=\"#000\" d=\"([^\"]*)\"/>"_s).match(QString::fromUtf8(svg));
+    if (!box.hasMatch() || !path.hasMatch())
+        return {};
+    *count = box.captured(1).toInt();
+    QImage picture(*count * pixels, *count * pixels, QImage::Format_Grayscale8);
+    picture.fill(255);
+    QPainter painter(&picture);
+    const QRegularExpression square(u"M(\\d+) (\\d+)h(\\d+)v1h-\\3z"_s);
+    qsizetype at = 0;
+    const QString d = path.captured(1);
+    while (at < d.size()) {
+        const QRegularExpressionMatch m = square.match(d, at, QRegularExpression::NormalMatch,
+                                                       QRegularExpression::AnchorAtOffsetMatchOption);
+        if (!m.hasMatch())
+            return {};
+        painter.fillRect(m.captured(1).toInt() * pixels, m.captured(2).toInt() * pixels,
+                         m.captured(3).toInt() * pixels, pixels, Qt::black);
+        at = m.capturedEnd();
+    }
+    return picture;
+}
+
+} // namespace
+
+void TestRenderTool::qrOnly_data()
+{
+    QTest::addColumn<QStringList>("values");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("version");
+    // A purpose of 210 Cyrillic letters, the standard's longest; the
+    // second payment's payer has a letter Windows-1251 lacks.
+    PaymentValues single = QrPaymentNamed("the README sample").values;
+    single[fields::PaymentName] = QString(210, u'ж');
+    for (qsizetype i = 7; i < 210; i += 8)
+        single[fields::PaymentName][i] = u' ';
+    PaymentValues wide = single;
+    wide[fields::Payer] = u"Әлиев Нұрлан Иванович"_s;
+    for (const char *suffix : {"png", "svg"}) {
+        QTest::addRow("Windows-1251, %s", suffix)
+            << AsList(single) << u"code."_s + QLatin1String(suffix) << u"ST00011"_s << 19;
+        QTest::addRow("UTF-8, %s", suffix)
+            << AsList(wide) << u"code."_s + QLatin1String(suffix) << u"ST00012"_s << 24;
+    }
+}
+
+// The code alone, for a payer who pays from a phone: both decoders read
+// the same fields in either code page, its modules whole pixels or exact
+// squares, its version what --qr-text says.
+void TestRenderTool::qrOnly()
+{
+    QFETCH(QStringList, values);
+    QFETCH(QString, output);
+    QFETCH(QString, header);
+    QFETCH(int, version);
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(values));
+    const ProcessRun text = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr-text"_s}, dir.path());
+    QCOMPARE(text.exitCode, 0);
+    QVERIFY2(text.out.section(u'\n', 1, 1).startsWith(u"version %1,"_s.arg(version)), qPrintable(text.out));
+    const ProcessRun r = RenderTool({u"--values"_s, u"values.txt"_s, u"--qr-only"_s, output}, dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(r.err, QString());
+
+    QFile file(dir.filePath(output));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    constexpr int Pixels = 8;
+    int count = 0;
+    QImage picture;
+    if (output.endsWith(u".svg"_s)) {
+        picture = SvgModules(written, Pixels, &count);
+        QVERIFY2(!picture.isNull(), written.left(400).constData());
+        // As large as on the form: whole steps of 1/300 inch a module.
+        const QRegularExpressionMatch mm =
+            QRegularExpression(u"width=\"([0-9.]+)mm\" height=\"\\1mm\""_s).match(QString::fromUtf8(written));
+        QVERIFY(mm.hasMatch());
+        const double steps = mm.captured(1).toDouble() / count / (25.4 / 300);
+        QCOMPARE(std::round(steps * 1000) / 1000, std::round(steps));
+        QVERIFY(mm.captured(1).toDouble() <= 34);
+    } else {
+        picture = QImage::fromData(written, "PNG");
+        QVERIFY(!picture.isNull());
+        QCOMPARE(picture.width() % Pixels, 0);
+        count = picture.width() / Pixels;
+        QCOMPARE(picture.height(), picture.width());
+        // Whole pixels: every pixel black or white, each module one colour.
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const int g = qGray(picture.pixel(x, y));
+                QVERIFY(g == 0 || g == 255);
+                QCOMPARE(g, qGray(picture.pixel(x / Pixels * Pixels, y / Pixels * Pixels)));
+            }
+        // The quiet zone, four modules, is white.
+        for (int i = 0; i < picture.width(); ++i)
+            QCOMPARE(qGray(picture.pixel(i, 4 * Pixels - 1)), 255);
+    }
+    QCOMPARE(count, 17 + 4 * version + 8);
+
+    for (const auto &[name, read] :
+         {std::pair{"zbar", &ReadWithZbar}, std::pair{"zxing-cpp", &ReadWithZxing}}) {
+        const QList<DecodedQr> codes = read(picture);
+        QVERIFY2(codes.size() == 1, name);
+        QCOMPARE(QString::fromLatin1(codes[0].bytes.left(7)), header);
+        // The symbol's width, the quiet zone left out, in modules.
+        QCOMPARE(qRound(codes[0].width() / Pixels), 17 + 4 * version);
+        const QMap<QString, QString> app = AppFields(codes[0].bytes);
+        QCOMPARE(app.value(u"Purpose"_s), values[fields::PaymentName]);
+        QCOMPARE(app.value(u"Name"_s), values[fields::Recipient]);
+        QCOMPARE(app.value(u"LastName"_s), values[fields::Payer].section(u' ', 0, 0));
+        QCOMPARE(app.value(u"PayerAddress"_s), values[fields::PayerAddress]);
+        QCOMPARE(app.value(u"Sum"_s), u"123450"_s);
+    }
+    QVERIFY(!QFileInfo::exists(dir.filePath(output + u".tmp"_s)));
+}
+
+void TestRenderTool::fontThatCannotPrint_data()
+{
+    QTest::addColumn<QString>("font");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("Standard Symbols PS") << u"Standard Symbols PS"_s << true;
+    QTest::newRow("D050000L") << u"D050000L"_s << true;
+    QTest::newRow("DejaVu Sans") << u"DejaVu Sans"_s << false;
+    QTest::newRow("Arial") << u"Arial"_s << false;
+}
+
+// A font whose Cyrillic would print blank, or its digits as dingbats, is
+// refused with the reason, and nothing is written.
+void TestRenderTool::fontThatCannotPrint()
+{
+    QFETCH(QString, font);
+    QFETCH(bool, refused);
+    if (refused && RunProcess(u"fc-list"_s, {u":family="_s + font}).out.isEmpty())
+        QSKIP("the symbol fonts of fonts-urw-base35 are not installed");
+    QTemporaryDir dir;
+    Write(dir.filePath(u"values.txt"_s), ValuesFile(Values));
+    const ProcessRun r =
+        RenderTool({u"--values"_s, u"values.txt"_s, u"--font"_s, font, u"out.pdf"_s}, dir.path());
+    if (refused) {
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(
+            r.err,
+            u"pd4sb-render: --font %1: шрифт не может напечатать бланк: в нём нет кириллицы или цифр\n"_s.arg(
+                font));
+        QVERIFY(!QFileInfo::exists(dir.filePath(u"out.pdf"_s)));
+    } else {
+        QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    }
+}
+
+// The single tax payment's bank cannot print legibly in its room: --check
+// says so in its own line, and the exit status stays what the checks make it.
+void TestRenderTool::checkTellsIllegible()
+{
+    QTemporaryDir dir;
+    PaymentValues values = QrPaymentNamed("the README sample").values;
+    Write(dir.filePath(u"short.txt"_s), ValuesFile(AsList(values)));
+    const ProcessRun plain = RenderTool({u"--values"_s, u"short.txt"_s, u"--check"_s}, dir.path());
+    values[fields::BankName] = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+    Write(dir.filePath(u"long.txt"_s), ValuesFile(AsList(values)));
+    const ProcessRun r = RenderTool({u"--values"_s, u"long.txt"_s, u"--check"_s}, dir.path());
+    QCOMPARE(r.exitCode, plain.exitCode);
+    const QRegularExpressionMatch m =
+        QRegularExpression(u"^6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: "
+                           u"60 знаков, помещается около (\\d+)$"_s,
+                           QRegularExpression::MultilineOption)
+            .match(r.out);
+    QVERIFY2(m.hasMatch(), qPrintable(r.out));
+    QVERIFY(m.captured(1).toInt() < 60);
+    QVERIFY(!plain.out.contains(u"разборчиво"_s));
+}
+
 // The check with the code on names a value the code will carry cut; without
 // it, the same payment has no problem.
 void TestRenderTool::checkWithQrCode()
@@ -871,10 +1100,14 @@ void TestRenderTool::checkWithQrCode()
     Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
     const ProcessRun with = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s, u"--qr"_s}, dir.path());
     QCOMPARE(with.exitCode, 3);
-    QCOMPARE(with.out, u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s);
+    // The bank, too long to print legibly, is told of after the problems.
+    const QString illegible =
+        u"6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: 60 знаков, помещается около 46\n"_s;
+    QCOMPARE(with.out, u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s
+                           + illegible);
     const ProcessRun without = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s}, dir.path());
     QCOMPARE(without.exitCode, 0);
-    QCOMPARE(without.out, QString());
+    QCOMPARE(without.out, illegible);
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)
@@ -894,5 +1127,7 @@ void TestRenderTool::enpDetails()
     QCOMPARE(r.out, expected.join(u'\n') + u'\n');
     Write(dir.filePath(u"enp.txt"_s), r.out.toUtf8());
     const ProcessRun check = RenderTool({u"--check"_s, u"--values"_s, u"enp.txt"_s}, dir.path());
-    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s);
+    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s
+                        u"6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: "
+                        u"60 знаков, помещается около 46\n"_s);
 }

@@ -67,7 +67,7 @@ void TestQrPayload::rules_data()
     const auto row = [](const char *name, const Values &v, const QString &payload) {
         QTest::newRow(name) << v << payload;
     };
-    const QString plain = u"ST00012|"_s + Required;
+    const QString plain = u"ST00011|"_s + Required;
 
     // Any of the five required fields empty, or blank: no code.
     row("no recipient", With(fields::Recipient, {}), {});
@@ -116,7 +116,7 @@ void TestQrPayload::rules_data()
 
     // The separator: "|" unless a value holds it, then the first free mark.
     row("bar and exclamation mark", With(fields::PaymentName, u"Пени | штраф!"_s),
-        u"ST00012\"Name=Получатель\"PersonalAcc=40702810900000012345\"BankName=Банк\"BIC=044525225\""
+        u"ST00011\"Name=Получатель\"PersonalAcc=40702810900000012345\"BankName=Банк\"BIC=044525225\""
         u"CorrespAcc=30101810400000000225\"Purpose=Пени | штраф!"_s);
     QString every;
     for (char16_t c = u'!'; c <= u'~'; ++c)
@@ -125,7 +125,7 @@ void TestQrPayload::rules_data()
     row("every mark taken", With(fields::PaymentName, every), {});
     every.remove(u'#');
     row("all but one mark taken", With(fields::PaymentName, every),
-        u"ST00012#"_s + QString(Required).replace(u'|', u'#') + u"#Purpose="_s + every);
+        u"ST00011#"_s + QString(Required).replace(u'|', u'#') + u"#Purpose="_s + every);
 }
 
 void TestQrPayload::rules()
@@ -135,7 +135,7 @@ void TestQrPayload::rules()
     const std::optional<QByteArray> got = PaymentQrPayload(values);
     QCOMPARE(got.has_value(), !payload.isEmpty());
     if (got)
-        QCOMPARE(QString::fromUtf8(*got), payload);
+        QCOMPARE(QrPayloadText(*got), payload);
 }
 
 void TestQrPayload::limits_data()
@@ -186,7 +186,7 @@ void TestQrPayload::limits()
     const std::optional<QByteArray> got = PaymentQrPayload(With(row, value));
     QVERIFY(got);
     QStringList found;
-    for (const QString &pair : QString::fromUtf8(*got).split(u'|'))
+    for (const QString &pair : QrPayloadText(*got).split(u'|'))
         if (pair.startsWith(key + u'='))
             found << pair.mid(key.size() + 1);
     QCOMPARE(found, QStringList{carried});

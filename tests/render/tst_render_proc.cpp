@@ -408,24 +408,39 @@ void TestProc::valuesInBothHalves_data()
     QTest::addColumn<double>("x1");
     QTest::addColumn<double>("x2");
     QTest::addColumn<QList<int>>("tops");
+    QTest::addColumn<QList<int>>("heights");
     // Size 10 at scale 1: the cell's top 3.6 mm above the band, rounded up.
+    // Under the notice's captions of band 2 the digits of the test's font
+    // (the font configuration's stand-in for an unknown name) would reach
+    // into the caption: those values are set smaller, their cells ending
+    // where a size-10 cell ends.
     const struct {
         const char *value;
         double x1, x2;
         QList<int> tops;
+        QList<int> heights = {4, 4};
     } rows[] = {
-        {"v0", 50.5, 131.3, {8, 72}},     {"v1", 141.1, 175.5, {8, 72}},
-        {"v2", 50.5, 88, {14, 79}},       {"v3", 89.5, 133, {14, 79}},
-        {"v4", 135.1, 175.5, {14, 79}},   {"v5", 50.5, 126, {19, 85}},
-        {"v6", 130.7, 175.5, {19, 85}},   {"v7", 58, 91.8, {25, 93}},
-        {"v8", 104.5, 175.5, {25, 93}},   {"v9", 50.5, 112, {30, 100}},
-        {"v10", 114.6, 175.5, {30, 100}}, {"v11", 79.5, 175.5, {35, 106}},
-        {"v12", 77, 175.5, {41, 114}},    {"v13", 75.5, 114, {46, 120}},
-        {"v14", 139.5, 175.5, {46, 120}}, {"1234", 61, 83, {52, 127}},
-        {"56", 91.5, 98, {52, 127}},      {"01.02.2010", 128, 175.5, {57, 134}},
+        {"v0", 50.5, 131.3, {8, 72}},
+        {"v1", 141.1, 175.5, {8, 72}},
+        {"v2", 50.5, 88, {14, 79}},
+        {"v3", 89.5, 133, {14, 79}},
+        {"v4", 135.1, 175.5, {14, 79}},
+        {"v5", 50.5, 126, {20, 85}, {3, 4}},
+        {"v6", 130.7, 175.5, {20, 85}, {3, 4}},
+        {"v7", 58, 91.8, {25, 93}},
+        {"v8", 104.5, 175.5, {25, 93}},
+        {"v9", 50.5, 112, {30, 100}},
+        {"v10", 114.6, 175.5, {30, 100}},
+        {"v11", 79.5, 175.5, {35, 106}},
+        {"v12", 77, 175.5, {41, 114}},
+        {"v13", 75.5, 114, {46, 120}},
+        {"v14", 139.5, 175.5, {46, 120}},
+        {"1234", 61, 83, {52, 127}},
+        {"56", 91.5, 98, {52, 127}},
+        {"01.02.2010", 128, 175.5, {57, 134}},
     };
     for (const auto &r : rows)
-        QTest::newRow(r.value) << QString::fromUtf8(r.value) << r.x1 << r.x2 << r.tops;
+        QTest::newRow(r.value) << QString::fromUtf8(r.value) << r.x1 << r.x2 << r.tops << r.heights;
 }
 
 void TestProc::valuesInBothHalves()
@@ -434,6 +449,7 @@ void TestProc::valuesInBothHalves()
     QFETCH(double, x1);
     QFETCH(double, x2);
     QFETCH(QList<int>, tops);
+    QFETCH(QList<int>, heights);
     const auto d = Draw(Payment());
     QVERIFY(d->result);
     const auto calls = d->canvas.texts(value);
@@ -441,7 +457,7 @@ void TestProc::valuesInBothHalves()
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(calls[i].at().y(), tops[i]);
         QCOMPARE(calls[i].fontName, ValueFont);
-        QCOMPARE(calls[i].fontHeight, 4);
+        QCOMPARE(calls[i].fontHeight, heights[i]);
         QCOMPARE(calls[i].fontStyle, FontStyle::Regular);
         QVERIFY(std::abs(CentreX(calls[i]) - (x1 + x2) / 2) <= 1);
     }
@@ -454,7 +470,9 @@ void TestProc::valueHeightsAndDrops_data()
     QTest::addColumn<QList<int>>("recipientTops");
     QTest::addColumn<QList<int>>("statusTops");
     // Scale 3. Size 10: 4 mm cells, tops 3.6 mm above the line; size 8: 3.2 mm and 2.8 mm.
-    QTest::newRow("10") << u"10"_s << 12 << QList<int>{24, 216} << QList<int>{11, 155, 380};
+    // Under the logo a size-10 recipient would reach within a hairline of
+    // it: the notice's is set at size 8, its cell ending where size 10's does.
+    QTest::newRow("10") << u"10"_s << 12 << QList<int>{26, 216} << QList<int>{11, 155, 380};
     QTest::newRow("8") << u"8"_s << 10 << QList<int>{26, 218} << QList<int>{13, 157, 382};
 }
 
@@ -471,7 +489,7 @@ void TestProc::valueHeightsAndDrops()
     QCOMPARE(recipient.size(), 2);
     QCOMPARE(recipient[0].at().y(), recipientTops[0]);
     QCOMPARE(recipient[1].at().y(), recipientTops[1]);
-    QCOMPARE(recipient[0].fontHeight, height);
+    QCOMPARE(recipient[1].fontHeight, height);
 
     // The status: in the box at the top, then after "Статус:" in each half.
     const auto status = d->canvas.texts(QStringLiteral("02"));
@@ -795,5 +813,5 @@ void TestProc::makerMark()
     }
 }
 
-QTEST_GUILESS_MAIN(TestProc)
+QTEST_MAIN(TestProc)
 #include "tst_render_proc.moc"

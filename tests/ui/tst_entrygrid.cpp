@@ -448,7 +448,8 @@ void TestEntryGrid::treasuryAccountsCarryNoKey_data()
     QTest::addColumn<QString>("bik");
     QTest::addColumn<bool>("tinted");
     const QString ufk = u"004525988"_s;
-    QTest::newRow("the single tax payment's, with its BIK") << u"03100643000000018500"_s << u"017003983"_s << false;
+    QTest::newRow("the single tax payment's, with its BIK")
+        << u"03100643000000018500"_s << u"017003983"_s << false;
     QTest::newRow("03100…") << u"03100643000000017300"_s << ufk << false;
     QTest::newRow("0320…") << u"03200643000000017300"_s << ufk << false;
     QTest::newRow("0321…") << u"03211643000000017300"_s << ufk << false;
@@ -553,14 +554,21 @@ void TestEntryGrid::qrCodeCutShownWithTheCodeOn()
     for (int r = 0; r < fields::Count; ++r)
         SG->SetCells(1, r, values[size_t(r)]);
     SG->SetCells(1, fields::BankName, QString());
-    const auto tip = [SG] { return SG->model()->index(fields::BankName, 1).data(Qt::ToolTipRole).toString(); };
+    const auto tip = [SG] {
+        return SG->model()->index(fields::BankName, 1).data(Qt::ToolTipRole).toString();
+    };
 
     clickCell(1, fields::BankName);
     const QString name = QStringLiteral("ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской о");
     QCOMPARE(name.size(), 46);
     TypeText(name);
     QCOMPARE(SG->Cells(1, fields::BankName), name);
-    QCOMPARE(tip(), QString());
+    // Without the code, what the grid says of so long a bank is the form's.
+    const auto onlyTheForm = [&](int characters) {
+        return tip().startsWith(
+            QStringLiteral("на бланке не поместится разборчиво: %1 знаков").arg(characters));
+    };
+    QVERIFY2(onlyTheForm(46), qPrintable(tip()));
 
     ClickMenuItem(Form1->N7, Form1->N8);
     QVERIFY(Form1->N8->isChecked());
@@ -570,13 +578,13 @@ void TestEntryGrid::qrCodeCutShownWithTheCodeOn()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-    QCOMPARE(tip(), QString());
+    QVERIFY2(onlyTheForm(45), qPrintable(tip()));
     TypeText(QStringLiteral("ь"));
     QCOMPARE(tip(), QStringLiteral("в QR-коде будет сокращено до 45 знаков"));
 
     ClickMenuItem(Form1->N7, Form1->N8);
     QVERIFY(!Form1->N8->isChecked());
-    QCOMPARE(tip(), QString());
+    QVERIFY2(onlyTheForm(46), qPrintable(tip()));
 }
 
 void TestEntryGrid::keysFromStartUp_data()

@@ -282,6 +282,13 @@ void TestMainWindow::fontBoxListsTrueTypeFamilies()
             << family;
     }
     QVERIFY(!trueType.isEmpty());
+    // The families fontconfig says can write Russian.
+    QProcess russian;
+    russian.start(QStringLiteral("fc-list"),
+                  {QStringLiteral(":lang=ru"), QStringLiteral("--format"), QStringLiteral("%{family[0]}\n")});
+    QVERIFY(russian.waitForFinished(60000));
+    const QStringList cyrillic =
+        QString::fromUtf8(russian.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
 
     Windows w;
     QStringList listed;
@@ -293,9 +300,21 @@ void TestMainWindow::fontBoxListsTrueTypeFamilies()
                                    QStringLiteral("Courier New")};
     for (const QString &name : listed)
         QVERIFY2(trueType.contains(name) || aliases.contains(name), qPrintable(name));
-    // Every installed TrueType or OpenType family is there.
+    // Every installed TrueType or OpenType family with Cyrillic is there;
+    // the symbol fonts (fonts-urw-base35's Standard Symbols PS and D050000L,
+    // whose Cyrillic prints blank and digits as dingbats) are not.
     for (const QString &family : trueType)
-        QVERIFY2(listed.contains(family), qPrintable(family));
+        QVERIFY2(listed.contains(family) == cyrillic.contains(family), qPrintable(family));
+    for (const QString &symbols : {QStringLiteral("Standard Symbols PS"), QStringLiteral("D050000L")})
+        QVERIFY2(!listed.contains(symbols), qPrintable(symbols));
+    QVERIFY(trueType.contains(QStringLiteral("Standard Symbols PS"))
+            || !QFile::exists(QStringLiteral("/usr/share/fonts/opentype/urw-base35")));
+    // Each listed family draws the Cyrillic letters and digits with its own glyphs.
+    for (const QString &family : listed) {
+        const QRawFont raw = QRawFont::fromFont(QFont(family));
+        for (const QChar c : QStringLiteral("0123456789АЯажяЁё"))
+            QVERIFY2(raw.supportsCharacter(c), qPrintable(family + u' ' + c));
+    }
     // The metric twins' names stay, and the box starts at "Arial".
     for (const QString &alias : aliases)
         if (trueType.contains(QFontInfo(QFont(alias)).family()))

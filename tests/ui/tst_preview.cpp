@@ -637,13 +637,19 @@ void TestPreview::qrCodeLeftOutOfASmallPreview()
     QVERIFY(QTest::qWaitForWindowActive(Form1));
     TypePayment(payment.values);
     ClickMenuItem(Form1->N7, Form1->N8);
-    const QString title = QStringLiteral("Предварительный просмотр");
+    // The single tax payment's bank cannot print legibly: the caption says
+    // so throughout.
+    const QString name = QStringLiteral("Предварительный просмотр");
+    const QString illegible =
+        QStringLiteral("не поместится разборчиво: Наименование банка получателя платежа");
+    const QString title = name + QStringLiteral(" — ") + illegible;
     const QString plainTip = Form1->N8->statusTip();
     QCOMPARE(Form3->windowTitle(), title);
 
     Form3->resize(300, 240);
     QTRY_COMPARE(Form3->iblank->picture.width(), 300);
-    QCOMPARE(Form3->windowTitle(), title + QStringLiteral(" — QR-код не помещается: увеличьте окно"));
+    QCOMPARE(Form3->windowTitle(),
+             name + QStringLiteral(" — QR-код не помещается: увеличьте окно; ") + illegible);
     QVERIFY2(Form1->N8->statusTip().startsWith(QStringLiteral("QR-код не помещается в окно предпросмотра")),
              qPrintable(Form1->N8->statusTip()));
     QCOMPARE(Form1->N8->toolTip(), Form1->N8->statusTip());
