@@ -217,6 +217,7 @@ void TForm1::createMenu()
     N10->setShortcutContext(Qt::WindowShortcut);
     N10->setToolTip(QStringLiteral("Заполнить получателя единого налогового платежа (%1)")
                         .arg(N10->shortcut().toString(QKeySequence::NativeText)));
+    N11 = N7->addAction(QStringLiteral("Справочник БИК…"));
     N7->addSeparator();
     N9 = N7->addAction(QStringLiteral("Выход"));
     N9->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -267,6 +268,10 @@ void TForm1::connectHandlers()
         SG->EndEdit();
         N10Click();
     });
+    connect(N11, &QAction::triggered, this, [this] {
+        SG->EndEdit();
+        N11Click();
+    });
     connect(N9, &QAction::triggered, this, [this] {
         SG->EndEdit();
         bexitClick();
@@ -279,6 +284,8 @@ void TForm1::connectHandlers()
         // The preview said it in its caption while the amount was typed.
         if (col == 1 && row == fields::Amount && ViewMode == ViewAdd && PreviewShown())
             TellMalformedAmount();
+        if (col == 1 && row == fields::Bik)
+            BikEntered();
     });
     connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
     connect(findBar, &FindBar::Next, this, [this] { FindInJournal(1, false); });
@@ -309,6 +316,7 @@ void TForm1::FormCreate()
     ForceFormatSettings();
     Modified = false;
     layOutToolPanel();
+    LoadBikDirectory();
     LtoF();
     FieldLabels.clear();
     for (const auto &label : fields::Labels)

@@ -16,18 +16,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool WriteAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
-}
-
 QStringList Described(const QList<DetailProblem> &problems)
 {
     QStringList out;
@@ -97,7 +85,7 @@ void TestBikDirectory::zipAsPublished()
         QSKIP("the zip program is not installed");
     const BikDirectoryLoad load = ReadBikDirectory(zip);
     QVERIFY2(load.directory, qPrintable(load.error));
-    QCOMPARE(load.xml, ReadAll(WriteBikFixture(m_dir.path())));
+    QCOMPARE(load.xml, FileBytes(WriteBikFixture(m_dir.path())));
     QCOMPARE(load.directory->entries.size(), 8);
     QCOMPARE(load.directory->entries.value(u"004525988"_s).accounts.first().type, u"UTRA"_s);
 }
@@ -269,8 +257,8 @@ void TestBikDirectory::refused()
     const QString good = WriteBikFixture(m_dir.path());
     const BikDirectoryLoad installed = InstallBikDirectory(good);
     QVERIFY2(installed.directory, qPrintable(installed.error));
-    const QByteArray before = ReadAll(InstalledBikDirectoryPath());
-    QCOMPARE(before, ReadAll(good));
+    const QByteArray before = FileBytes(InstalledBikDirectoryPath());
+    QCOMPARE(before, FileBytes(good));
 
     QString bad = m_dir.filePath(u"bad"_s);
     if (bytes.startsWith("zip:")) {
@@ -278,10 +266,10 @@ void TestBikDirectory::refused()
         if (zip.isEmpty())
             QSKIP("the zip program is not installed");
         if (bytes == "zip:cut") {
-            const QByteArray whole = ReadAll(zip);
-            QVERIFY(WriteAll(bad, whole.left(whole.size() * 2 / 3)));
+            const QByteArray whole = FileBytes(zip);
+            QVERIFY(WriteFileBytes(bad, whole.left(whole.size() * 2 / 3)));
         } else {
-            QVERIFY(WriteAll(m_dir.filePath(u"other.txt"_s), "another file\n"));
+            QVERIFY(WriteFileBytes(m_dir.filePath(u"other.txt"_s), "another file\n"));
             QProcess p;
             p.setWorkingDirectory(m_dir.path());
             p.start(QStandardPaths::findExecutable(u"zip"_s), {u"-q"_s, zip, u"other.txt"_s});
@@ -289,12 +277,12 @@ void TestBikDirectory::refused()
             bad = zip;
         }
     } else {
-        QVERIFY(WriteAll(bad, bytes));
+        QVERIFY(WriteFileBytes(bad, bytes));
     }
     const BikDirectoryLoad load = InstallBikDirectory(bad);
     QVERIFY(!load.directory);
     QCOMPARE(load.error, reason);
-    QCOMPARE(ReadAll(InstalledBikDirectoryPath()), before);
+    QCOMPARE(FileBytes(InstalledBikDirectoryPath()), before);
     const std::shared_ptr<const BikDirectory> inUse = LoadInstalledBikDirectory();
     QVERIFY(inUse);
     QCOMPARE(inUse->businessDay, QDate(2024, 3, 1));

@@ -9,6 +9,20 @@
 #include <QStandardPaths>
 #include <QString>
 
+// A file's bytes; empty when it cannot be read.
+inline QByteArray FileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The file made to hold exactly bytes.
+inline bool WriteFileBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
 // The fixture written into dir under its published name; its path.
 inline QString WriteBikFixture(const QString &dir)
 {
