@@ -132,9 +132,12 @@ QString BankReason(const BikEntry &e, const QDate &date)
 
 QString CorrReason(const BikEntry &e, const QString &corr, const QDate &date)
 {
-    const QString current = CurrentCorrAccount(e, date);
     const auto it = std::find_if(e.accounts.begin(), e.accounts.end(),
                                  [&](const BikAccount &a) { return a.number == corr; });
+    // Most payments name an account open that day: nothing more to work out.
+    if (it != e.accounts.end() && OpenOn(*it, date))
+        return {};
+    const QString current = CurrentCorrAccount(e, date);
     const QString offer = current.isEmpty() || current == corr ? QString()
                                                                : QStringLiteral("; действующий: %1").arg(current);
     if (it == e.accounts.end())
@@ -142,11 +145,9 @@ QString CorrReason(const BikEntry &e, const QString &corr, const QDate &date)
                                  : QStringLiteral("корр. счёт не этого БИК; в справочнике: %1").arg(current);
     if (it->dateIn.isValid() && it->dateIn > date)
         return QStringLiteral("корр. счёт открыт только с %1").arg(Day(it->dateIn)) + offer;
-    if (!OpenOn(*it, date))
-        return (it->dateOut.isValid() ? QStringLiteral("корр. счёт закрыт с %1").arg(Day(it->dateOut))
-                                      : QStringLiteral("корр. счёт закрыт")) +
-               offer;
-    return {};
+    return (it->dateOut.isValid() ? QStringLiteral("корр. счёт закрыт с %1").arg(Day(it->dateOut))
+                                  : QStringLiteral("корр. счёт закрыт")) +
+           offer;
 }
 
 } // namespace
