@@ -256,6 +256,7 @@ void TestBikDirectoryWindow::fillByKeys()
     QVERIFY(m_dlg->questions.isEmpty()); // nothing asked while the keys come
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QCOMPARE(m_dlg->questions, question.isEmpty() ? QStringList() : QStringList{question});
+    QCOMPARE(SG->Row(), int(fields::CorrAccount)); // Tab went on down the rows
     QCOMPARE(SG->Cells(1, fields::BankName), bankAfter);
     QCOMPARE(SG->Cells(1, fields::CorrAccount), corrAfter);
     QVERIFY(Modified);
