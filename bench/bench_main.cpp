@@ -33,6 +33,11 @@ const Pair Pairs[] = {
     {"journal load, 1000 entries", "BM_JournalLoad", "BM_JournalLoadFloor", 2.0},
     {"journal write, 1000 entries", "BM_JournalWrite", "BM_JournalWriteFloor", 1.5},
     {"batch page, 1000 at 600 dpi", "BM_Batch", "BM_BatchFloor", 1.2, 1000},
+    // The BIK directory's checks with 1 400 entries: beside the same checks
+    // without one, and as a share of the keystroke that runs them.
+    {"checks with a BIK directory", "BM_BikCheck", "BM_BikCheckFloor", 2.0},
+    {"the same, share of a keystroke", "BM_BikCheck", "BM_Keystroke", 0.2},
+    {"BIK directory load, 1400 entries", "BM_BikLoad", "BM_BikLoadFloor", 3.0},
 };
 
 constexpr double FrameSeconds = 1.0 / 60;

@@ -19,6 +19,7 @@
 #include "cli/terminal.h"
 #include "core/amount.h"
 #include "core/atomicsave.h"
+#include "core/bikdirectory.h"
 #include "core/checks.h"
 #include "core/entrylist.h"
 #include "core/filesizelimit.h"
@@ -251,9 +252,11 @@ constexpr int ProblemsFound = 3;
 // One line a problem, "<row>\t<label>\t<reason>", after "<page>\t<payer>\t"
 // when a batch names its pages, so that a stale template is found by whom
 // it is for; true when there was any.
-bool ReportProblems(const Page &page, bool named, std::FILE *to)
+bool ReportProblems(const Page &page, bool named, std::FILE *to, const BikDirectory *directory,
+                    QString *staleNote)
 {
-    const QList<DetailProblem> problems = CheckPayment(page.input.values, DatePattern(), page.input.qr);
+    const QList<DetailProblem> problems =
+        CheckPaymentWithBikDirectory(directory, page.input.values, DatePattern(), page.input.qr, staleNote);
     QString lines;
     for (const DetailProblem &p : problems) {
         if (named)
@@ -309,7 +312,17 @@ QString Description()
                           "(with --entries all, every entry of the journal that has one); the\n"
                           "status is 3 when it found any and 0 when none. Without OUTPUT nothing\n"
                           "is drawn; with OUTPUT the lines go to stderr and the form is drawn\n"
-                          "as always.\n"
+                          "as always. With a BIK directory imported (--bik-directory), the\n"
+                          "bank's rows are checked against it too, by the payment's date: a BIK\n"
+                          "it does not know, a bank excluded, under liquidation or without its\n"
+                          "licence, a correspondent account not the BIK's or closed, a bank name\n"
+                          "other than the directory's; a directory older than a payment by more\n"
+                          "than a month is said once on stderr.\n"
+                          "\n"
+                          "--bik-directory FILE imports the Bank of Russia's BIK directory (the\n"
+                          "zip as published, or its XML) for the program and this tool, and says\n"
+                          "its day and number of entries; a file that is no directory is refused\n"
+                          "with the reason, status 1, and the directory in use stays.\n"
                           "\n"
                           "The payment QR code (--qr) is drawn only when the recipient's name,\n"
                           "account, bank, BIC and correspondent account are filled and the amount\n"
@@ -366,6 +379,10 @@ struct Options {
         QStringLiteral("enp"),
         QStringLiteral("Print the single tax payment's current recipient details as a --values file "
                        "(the payer's rows, the amount and the date empty) and write nothing else.")};
+    const QCommandLineOption bikDirectory{
+        QStringLiteral("bik-directory"),
+        QStringLiteral("Import the BIK directory (zip or XML) for the checks, then do the rest asked for."),
+        QStringLiteral("FILE")};
     const QCommandLineOption qrText{
         QStringLiteral("qr-text"),
         QStringLiteral("Print the payment QR code's text (in UTF-8 here, whatever its code page) and, on a "
@@ -386,6 +403,7 @@ struct RunOptions {
     bool check = false;
     bool qrText = false;
     bool enp = false;
+    std::optional<QString> bikDirectory;
     std::optional<QString> journal;
     std::optional<QString> entry; // a whole number in the journal's range
     std::optional<QString> entries;
@@ -400,7 +418,8 @@ RunOptions ReadOptions(QGuiApplication &app)
     parser.setApplicationDescription(Description());
     const QCommandLineOption help = parser.addHelpOption();
     parser.addOptions({o.journal, o.entry, o.entries, o.values, o.font, o.size, o.noLogo, o.dpi, o.check,
-                       o.qr, o.qrText, o.qrOnly, o.enp});
+                       o.qr, o.qrText, o.qrOnly, o.enp,
+                       o.bikDirectory});
     parser.addPositionalArgument(QStringLiteral("OUTPUT"),
                                  QStringLiteral("The file to write, ending in .pdf or .png "
                                                 "(may be left out with --check)."));
@@ -416,6 +435,7 @@ RunOptions ReadOptions(QGuiApplication &app)
     };
 
     RunOptions run;
+    run.bikDirectory = valueOf(o.bikDirectory);
     run.enp = parser.isSet(o.enp);
     if (run.enp)
         return run;
@@ -424,6 +444,10 @@ RunOptions ReadOptions(QGuiApplication &app)
     const QStringList outputs = parser.positionalArguments();
     if (run.qrText && !outputs.isEmpty())
         throw Failure{QStringLiteral("--qr-text writes no OUTPUT file")};
+    // The import alone is a whole command.
+    if (run.bikDirectory && outputs.isEmpty() && !run.check && !run.qrText && !parser.isSet(o.journal) &&
+        !parser.isSet(o.values))
+        return run;
     if (outputs.size() > 1 || (outputs.isEmpty() && !run.check && !run.qrText))
         throw Failure{QStringLiteral("give exactly one OUTPUT file (see --help)")};
     run.output = outputs.value(0);
@@ -517,12 +541,21 @@ int WriteOutput(const RunOptions &run, const QList<Page> &pages)
     // The check never changes what is drawn: a page with problems is drawn as
     // any other.
     bool problems = false;
-    if (run.check)
+    if (run.check) {
+        const std::shared_ptr<const BikDirectory> directory = LoadInstalledBikDirectory();
+        QString stale;
         for (const Page &page : pages) {
+            QString note;
             std::FILE *to = run.output.isEmpty() ? stdout : stderr;
-            problems |= ReportProblems(page, run.entries.has_value(), to);
+            problems |= ReportProblems(page, run.entries.has_value(), to, directory.get(), &note);
             ReportIllegible(page, run.entries.has_value(), to);
+            if (!note.isEmpty())
+                stale = note;
         }
+        // Once for the run, not by every page.
+        if (!stale.isEmpty())
+            PrintError(stale);
+    }
     if (run.output.isEmpty())
         return problems ? ProblemsFound : 0;
 
@@ -557,6 +590,21 @@ int PrintEnpDetails()
 int Run(QGuiApplication &app)
 {
     const RunOptions run = ReadOptions(app);
+    if (run.bikDirectory) {
+        const BikDirectoryLoad load = InstallBikDirectory(*run.bikDirectory);
+        if (!load.directory) {
+            const std::shared_ptr<const BikDirectory> inUse = LoadInstalledBikDirectory();
+            throw Failure{QStringLiteral("%1: не принят: %2; %3")
+                              .arg(*run.bikDirectory, load.error,
+                                   inUse ? QStringLiteral("остаётся %1").arg(DescribeBikDirectory(*inUse))
+                                         : QStringLiteral("справочника БИК по-прежнему нет"))};
+        }
+        const bool alone = run.output.isEmpty() && !run.check && !run.qrText && !run.enp;
+        // Whatever follows keeps standard output for itself.
+        Print(alone ? stdout : stderr, QStringLiteral("Загружен %1.\n").arg(DescribeBikDirectory(*load.directory)));
+        if (alone)
+            return 0;
+    }
     if (run.enp)
         return PrintEnpDetails();
     return WriteOutput(run, BuildPages(run));

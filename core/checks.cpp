@@ -208,6 +208,12 @@ QString QrCutReason(const QString &value, int row)
 
 } // namespace
 
+QDate PaymentDay(const QString &date, const QString &datePattern)
+{
+    const QDate d = PaymentDate(date, datePattern);
+    return d.isValid() ? d : QDate::currentDate();
+}
+
 QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &values,
                                   const QString &datePattern, bool qrCode)
 {
@@ -261,9 +267,7 @@ QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &valu
     // A recipient's fixed details say more than their shape: a value they
     // accept is right, and one they do not is wrong whatever its shape. A
     // payment with no date that reads is judged by today's rules.
-    QDate date = PaymentDate(value(fields::Date), datePattern);
-    if (!date.isValid())
-        date = QDate::currentDate();
+    const QDate date = PaymentDay(value(fields::Date), datePattern);
     for (const RuleVerdict &v : RecipientRuleVerdicts(values, date))
         if (v.reason)
             reasons[size_t(v.row)] = *v.reason;

@@ -3,6 +3,7 @@
 // Nothing here refuses a value: a problem only points at a likely typo, and
 // the form is printed as typed whatever these say.
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -24,3 +25,7 @@ struct DetailProblem {
 // payment) is held to them as they were on its date.
 QList<DetailProblem> CheckPayment(const std::array<QString, fields::Count> &values,
                                   const QString &datePattern, bool qrCode = false);
+
+// The payment's date, the date row read as CheckPayment reads it; today when
+// it holds none that reads.
+QDate PaymentDay(const QString &date, const QString &datePattern);

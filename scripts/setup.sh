@@ -5,7 +5,7 @@
 set -euo pipefail
 
 # qt6-translations-l10n: Qt's own dialogs and buttons in Russian.
-packages=(g++ cmake make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libcups2-dev libfontconfig-dev libqrencode-dev fonts-liberation2
+packages=(g++ cmake make pkgconf qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libcups2-dev libfontconfig-dev libqrencode-dev fonts-liberation2 zlib1g-dev
   fontconfig qt6-translations-l10n)
 # cpack's dependencies of the binaries come from dpkg-shlibdeps.
 package_tools=(dpkg-dev)
@@ -19,6 +19,8 @@ if [[ "${1:-}" == "--test" ]]; then
   # A real window manager on the test display: frames and title bars as users
   # have them, and the tests that end the program from outside.
   packages+=(openbox x11-utils)
+  # The BIK directory arrives zipped; the tests pack their own.
+  packages+=(zip)
   # An independent INN check to hold ours against.
   packages+=(python3-stdnum)
   # The package installed and checked as a user and a distribution would.

@@ -85,13 +85,17 @@ void TForm1::MarkProblems()
         return row != fields::Status && row != fields::Date && !v.isEmpty();
     });
     std::array<QString, fields::Count> reasons;
-    for (const DetailProblem &p : CheckPayment(values, DatePattern(), N8->isChecked()))
+    QString stale;
+    for (const DetailProblem &p : PaymentProblems(values, N8->isChecked(), &stale))
         if (p.row != fields::Status || begun)
             reasons[size_t(p.row)] = p.reason;
     // A value the form cannot print legibly is told where no mistake is.
     for (const IllegibleValue &v : IllegibleValues(CurrentInput()))
         if (reasons[size_t(v.row)].isEmpty())
             reasons[size_t(v.row)] = IllegibleReason(v);
+    // Said once, by the BIK it concerns.
+    if (!stale.isEmpty())
+        reasons[fields::Bik] += (reasons[fields::Bik].isEmpty() ? QString() : QStringLiteral("\n")) + stale;
     for (int r = 0; r < fields::Count; ++r)
         SG->SetCellProblem(1, r, reasons[size_t(r)]);
     m_marking = false;

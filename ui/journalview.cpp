@@ -276,13 +276,13 @@ void TForm1::bjClick()
 
 // An entry the checks find fault with (an old template's former KPP, a
 // typo) is tinted where it is wrong; its creation date says all of it.
-void TForm1::MarkEntryProblems(int slot)
+void TForm1::MarkEntryProblems(int slot, QString *staleNote)
 {
     std::array<QString, fields::Count> values;
     for (int r = 0; r < fields::Count; ++r)
         values[size_t(r)] = Journal[size_t(slot)].s[size_t(r + 1)];
     QStringList all;
-    for (const DetailProblem &p : CheckPayment(values, DatePattern(), false)) {
+    for (const DetailProblem &p : PaymentProblems(values, false, staleNote)) {
         SG->SetCellProblem(p.row + 1, slot + 1, p.reason);
         all << QStringLiteral("%1: %2").arg(FieldLabels.at(p.row), p.reason);
     }
@@ -311,11 +311,17 @@ void TForm1::TableToView()
     SG->clearContents();
     for (int c = 0; c < SG->ColCount(); ++c)
         SG->SetCells(c, 0, header.at(c));
+    QString stale;
     for (int slot = 0; slot < count; ++slot) {
         for (int c = 0; c < JournalEntryStrings; ++c)
             SG->SetCells(c, slot + 1, Journal[size_t(slot)].s[size_t(c)]);
-        MarkEntryProblems(slot);
+        QString note;
+        MarkEntryProblems(slot, &note);
+        if (!note.isEmpty())
+            stale = note;
     }
+    // Once, over the BIK's column, not by every entry.
+    SG->SetCellProblem(fields::Bik + 1, 0, stale);
     FitColumns(SG);
 
     const int row = std::clamp(keepRow < 1 ? 1 : keepRow, 1, SG->RowCount() - 1);

@@ -225,6 +225,7 @@ void TForm1::createMenu()
     N10->setShortcutContext(Qt::WindowShortcut);
     N10->setToolTip(QStringLiteral("Заполнить получателя единого налогового платежа (%1)")
                         .arg(N10->shortcut().toString(QKeySequence::NativeText)));
+    N11 = N7->addAction(QStringLiteral("Справочник БИК…"));
     N7->addSeparator();
     N9 = N7->addAction(QStringLiteral("Выход"));
     N9->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -276,6 +277,10 @@ void TForm1::connectHandlers()
         SG->EndEdit();
         N10Click();
     });
+    connect(N11, &QAction::triggered, this, [this] {
+        SG->EndEdit();
+        N11Click();
+    });
     connect(N9, &QAction::triggered, this, [this] {
         SG->EndEdit();
         bexitClick();
@@ -294,13 +299,19 @@ void TForm1::connectHandlers()
                         TellMalformedAmount();
                 },
                 Qt::QueuedConnection);
+        if (col == 1 && row == fields::Bik)
+            BikEntered();
     });
     connect(findBar, &FindBar::TextTyped, this, [this] { FindInJournal(1, true); });
     connect(findBar, &FindBar::Next, this, [this] { FindInJournal(1, false); });
     // Typing, the selector and a select from the journal all change values here.
     connect(SG->model(), &QAbstractItemModel::dataChanged, this,
-            [this](const QModelIndex &, const QModelIndex &, const QList<int> &roles) {
+            [this](const QModelIndex &tl, const QModelIndex &br, const QList<int> &roles) {
                 if (roles.isEmpty() || roles.contains(Qt::DisplayRole) || roles.contains(Qt::EditRole)) {
+                    // A BIK changed here is filled from the directory as its cell is left.
+                    if (ViewMode == ViewAdd && tl.column() <= 1 && br.column() >= 1 && tl.row() <= fields::Bik
+                        && br.row() >= fields::Bik)
+                        m_bikTyped = true;
                     MarkProblems();
                     ValuesChanged();
                 }
@@ -328,6 +339,7 @@ void TForm1::FormCreate()
     // Before the journal's own messages: the first thing the user hears.
     const auto recovered = OfferRecovery();
     layOutToolPanel();
+    LoadBikDirectory();
     LtoF();
     FieldLabels.clear();
     for (const auto &label : fields::Labels)

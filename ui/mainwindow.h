@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/checks.h"
 #include "core/journal.h"
 #include "core/journalsession.h"
 #include "core/payment.h"
@@ -27,6 +28,7 @@ class FindBar;
 class StringGrid;
 class PrintSetup;
 class TForm3;
+struct BikDirectory;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -52,6 +54,7 @@ public:
     QAction *N8 = nullptr; // "QR-код для оплаты", checkable, off at start
     QAction *N9 = nullptr; // "Выход", Ctrl+Q
     QAction *N10 = nullptr; // "Реквизиты ЕНП", Ctrl+E
+    QAction *N11 = nullptr; // "Справочник БИК…"
     QMenu *N4 = nullptr;   // "Помощь"
     QAction *N6 = nullptr; // "О программе"
     QCheckBox *cbox = nullptr;
@@ -114,6 +117,14 @@ public:
     void cboxClick();
     void N8Click();
     void N10Click();
+    // The Bank of Russia's BIK directory: its import, and the bank's rows
+    // filled from it once a BIK typed into its row is left.
+    void N11Click();
+    void BikEntered();
+    void LoadBikDirectory();
+    // The payment's problems, the directory's by its date among them.
+    QList<DetailProblem> PaymentProblems(const std::array<QString, fields::Count> &values, bool qrCode,
+                                         QString *staleNote = nullptr) const;
     // What the QR item says of the code: on the form, or left out of the
     // preview for want of a pixel a module.
     void ShowQrCodeLeftOut(bool leftOut);
@@ -157,7 +168,9 @@ public:
     void EndFromOutside(bool windowGone);
     void bjClick();
     void TableToView();
-    void MarkEntryProblems(int slot);
+    // Tints the entry's problems; a stale BIK directory's note goes to
+    // *staleNote, for the view to say once.
+    void MarkEntryProblems(int slot, QString *staleNote = nullptr);
     // True when the payment is in the journal afterwards: saved now, or the
     // same as the last one saved and not saved again.
     bool bsaveClick();
@@ -230,6 +243,9 @@ private:
     bool m_ending = false;
     // The payment typed in the entry view, kept while the journal view is shown.
     std::optional<std::array<QString, fields::Count>> m_typed;
+    // The BIK directory in use; none until one is imported.
+    std::shared_ptr<const BikDirectory> m_bik;
+    bool m_bikTyped = false; // the BIK changed since its cell was last left
     QString m_statusTyped; // the digits of a status code typed so far
     QTimer *m_noteTimer = nullptr;
     // The malformed amount last told: each text is told once. Only

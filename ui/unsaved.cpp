@@ -53,6 +53,7 @@ void TForm1::TakeAsSaved()
 {
     m_savedValues = EntryValues();
     Modified = false;
+    m_bikTyped = false;
     m_recoveryTimer->stop();
     KeepRecovery();
 }

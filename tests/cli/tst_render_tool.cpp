@@ -18,6 +18,7 @@
 #include "core/cp1251.h"
 #include "core/fields.h"
 #include "core/qrpayload.h"
+#include "tests/support/bikfixture.h"
 #include "tests/support/process.h"
 #include "tests/support/qrdecode.h"
 #include "tests/support/qrpayments.h"
@@ -144,6 +145,10 @@ private Q_SLOTS:
     void fontThatCannotPrint();
     void checkTellsIllegible();
     void checkWithQrCode();
+    void bikDirectoryImport_data();
+    void bikDirectoryImport();
+    void checkWithBikDirectory_data();
+    void checkWithBikDirectory();
 };
 
 void TestRenderTool::pdfCarriesValuesInBothHalves()
@@ -1108,6 +1113,161 @@ void TestRenderTool::checkWithQrCode()
     const ProcessRun without = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s}, dir.path());
     QCOMPARE(without.exitCode, 0);
     QCOMPARE(without.out, illegible);
+}
+
+namespace {
+
+// The tool with its own data folder, where an import keeps the directory.
+QProcessEnvironment WithDataFolder(const QString &dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_DATA_HOME"_s, dir + u"/data"_s);
+    return env;
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString Imported = u"Загружен справочник БИК на 01.03.2024, записей: 8.\n"_s;
+
+} // namespace
+
+void TestRenderTool::bikDirectoryImport_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("bytes"); // written into file; "zip" packs the fixture there
+    QTest::addColumn<QString>("refusal"); // empty: taken
+
+    const QByteArray xml = Bytes(u":/bik/20240301_ED807_full.xml"_s);
+    QTest::newRow("the zip as published") << u"20240301_ED807_full.xml.zip"_s << QByteArray("zip") << QString();
+    QTest::newRow("its XML") << u"d.xml"_s << xml << QString();
+    QTest::newRow("zip cut short") << u"cut.zip"_s << QByteArray("zip:cut") << u"архив zip оборван или испорчен"_s;
+    QTest::newRow("another XML") << u"ed101.xml"_s
+                                 << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1251\"?>"
+                                               "<ED101 xmlns=\"urn:cbr-ru:ed:v2.0\"/>")
+                                 << u"это не справочник БИК (ED807), а XML «ED101»"_s;
+    QTest::newRow("UTF-8 labelled Windows-1251")
+        << u"utf8.xml"_s << QString(QStringDecoder("windows-1251").decode(xml)).toUtf8()
+        << u"файл в кодировке UTF-8, а справочник БИК публикуется в Windows-1251"_s;
+    QTest::newRow("empty") << u"empty.xml"_s << QByteArray() << u"файл пуст"_s;
+    QTest::newRow("missing") << u"none.zip"_s << QByteArray("none") << u"файла нет"_s;
+}
+
+// An import says what it took; a refusal says why, with status 1, and the
+// directory in use stays as it was.
+void TestRenderTool::bikDirectoryImport()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QProcessEnvironment env = WithDataFolder(dir.path());
+    const QString stored = dir.filePath(u"data/pd4sb/bik-directory.xml"_s);
+    const QString first = WriteBikFixture(dir.path());
+    const ProcessRun taken = RenderTool({u"--bik-directory"_s, first}, dir.path(), env);
+    QVERIFY2(taken.exitCode == 0, qPrintable(taken.err));
+    QCOMPARE(taken.out, Imported);
+    const QByteArray before = Bytes(stored);
+    QCOMPARE(before, Bytes(first));
+
+    if (bytes.startsWith("zip")) {
+        const QString zip = ZipBikFixture(dir.path());
+        if (zip.isEmpty())
+            QSKIP("the zip program is not installed");
+        const QByteArray packed = Bytes(zip);
+        Write(dir.filePath(file), bytes == "zip:cut" ? packed.left(packed.size() / 2) : packed);
+    } else if (bytes != "none") {
+        Write(dir.filePath(file), bytes);
+    }
+    const ProcessRun r = RenderTool({u"--bik-directory"_s, file}, dir.path(), env);
+    if (refusal.isEmpty()) {
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, Imported);
+        QCOMPARE(r.err, QString());
+    } else {
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, u"pd4sb-render: %1: не принят: %2; остаётся справочник БИК на 01.03.2024, записей: 8\n"_s
+                            .arg(file, refusal));
+    }
+    QCOMPARE(Bytes(stored), before);
+}
+
+void TestRenderTool::checkWithBikDirectory_data()
+{
+    QTest::addColumn<bool>("imported");
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+
+    const QString stale = u"pd4sb-render: справочник БИК на 01.03.2024 старше даты платежа больше чем на месяц; "
+                          u"обновите его\n"_s;
+    const QString removed = u"7\tБИК\tбанк исключён из справочника БИК с 15.02.2024\n"
+                            u"8\tКорр. счет\tкорр. счёт закрыт с 15.02.2024\n"_s;
+    const QStringList journal{u"--journal"_s, u"j.base"_s, u"--entries"_s, u"all"_s};
+    QTest::newRow("a bank in good standing")
+        << true << QStringList{u"--values"_s, u"good.txt"_s} << 0 << QString() << QString();
+    QTest::newRow("the day the bank was removed")
+        << true << QStringList{u"--values"_s, u"removed.txt"_s} << 3 << removed << QString();
+    QTest::newRow("the day before")
+        << true << QStringList{u"--values"_s, u"before.txt"_s} << 0 << QString() << QString();
+    QTest::newRow("without a directory, as before")
+        << false << QStringList{u"--values"_s, u"removed.txt"_s} << 0 << QString() << QString();
+    // Each entry's own date; the stale directory said once for the batch.
+    QTest::newRow("every journal entry")
+        << true << journal << 3
+        << u"entry 2\tСидоров\t"_s + removed.split(u'\n')[0] + u"\nentry 2\tСидоров\t"_s +
+               removed.split(u'\n')[1] + u"\n"_s
+        << stale;
+    QTest::newRow("imported on the same command line")
+        << false
+        << QStringList{u"--bik-directory"_s, u"20240301_ED807_full.xml"_s, u"--values"_s, u"removed.txt"_s} << 3
+        << removed << Imported;
+}
+
+// The bank's rows against the directory, each payment by its own date.
+void TestRenderTool::checkWithBikDirectory()
+{
+    QFETCH(bool, imported);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    const QProcessEnvironment env = WithDataFolder(dir.path());
+    const QString fixture = WriteBikFixture(dir.path());
+    if (imported)
+        QCOMPARE(RenderTool({u"--bik-directory"_s, fixture}, dir.path(), env).exitCode, 0);
+
+    QStringList good = AsList(SamplePayment());
+    good[fields::Payer] = u"Сидоров"_s;
+    good[fields::Account] = u"03231643453970007300"_s; // a treasury account: no key against the BIK
+    good[fields::BankName] = u"ПАО \"БАНК ЗАРЯ\""_s;
+    good[fields::Bik] = u"044525101"_s;
+    good[fields::CorrAccount] = u"30101810000000000201"_s;
+    good[fields::Date] = u"10.02.2024"_s;
+    QStringList removed = good;
+    removed[fields::BankName] = u"АО \"ОКТАБАНК\""_s;
+    removed[fields::Bik] = u"044525105"_s;
+    removed[fields::CorrAccount] = u"30101810300000000105"_s;
+    removed[fields::Date] = u"15.02.2024"_s;
+    QStringList before = removed;
+    before[fields::Date] = u"14.02.2024"_s;
+    QStringList later = good;
+    later[fields::Date] = u"02.04.2024"_s;
+    Write(dir.filePath(u"good.txt"_s), ValuesFile(good));
+    Write(dir.filePath(u"removed.txt"_s), ValuesFile(removed));
+    Write(dir.filePath(u"before.txt"_s), ValuesFile(before));
+    Write(dir.filePath(u"j.base"_s), JournalFile({good, removed, later, later}));
+
+    const ProcessRun r = RenderTool(QStringList{u"--check"_s} + args, dir.path(), env);
+    QCOMPARE(r.out, out);
+    QCOMPARE(r.err, err);
+    QCOMPARE(r.exitCode, status);
 }
 
 QTEST_GUILESS_MAIN(TestRenderTool)
