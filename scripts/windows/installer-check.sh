@@ -11,7 +11,7 @@ rm -rf "$work" && mkdir -p "$work"
 fail() { echo "installer: $*" >&2; exit 1; }
 
 # As on a Russian Windows, whose code page the shortcuts' paths are in.
-export LC_ALL=C.UTF-8
+export LC_ALL=C.UTF-8 LANGUAGE=
 mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
 ru=(env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8)
 # No menu entries for the Linux desktop from the shortcuts.
