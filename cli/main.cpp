@@ -25,6 +25,7 @@
 #include "core/journalfile.h"
 #include "core/qrpayload.h"
 #include "core/recipientrules.h"
+#include "core/runningmark.h"
 #include "core/session.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
@@ -477,6 +478,7 @@ int Run(QGuiApplication &app)
 
 int main(int argc, char **argv)
 {
+    MarkRunning();
     ChooseHeadlessPlatform(argc, argv);
     QtHandler = qInstallMessageHandler(DropRuntimeFolderNotice);
     QGuiApplication app(argc, argv);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/runningmark.h"
 #include "core/session.h"
 #include "ui/mainwindow.h"
 #include "ui/startup.h"
@@ -53,6 +54,7 @@ int main(int argc, char *argv[])
 {
     if (int rc = 0; AnswerWithoutWindow(argc, argv, rc))
         return rc;
+    MarkRunning();
     QApplication app(argc, argv);
     StartUp();
     const int rc = app.exec();
