@@ -55,6 +55,10 @@ xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
 keeper=$!
 trap 'kill "$keeper" 2>/dev/null || true' EXIT
 setxkbmap ru
+# A process of ours ending, within a minute.
+ends() { # PID
+  timeout 60 tail --pid="$1" -f /dev/null
+}
 start_program() {
   (cd "$journal_dir" && exec "${ru[@]}" wine "$programs_win\\pd4sb.exe") >"$work/pd4sb.log" 2>&1 &
   pid=$!
@@ -66,7 +70,7 @@ close_program() {
   xdotool windowraise "$window"
   eval "$(xdotool getwindowgeometry --shell "$window")"
   xdotool mousemove --window "$window" "$exit_x" "$((HEIGHT - panel_from_bottom))" click 1
-  timeout 60 tail --pid="$pid" -f /dev/null || fail "the exit button did not close pd4sb.exe"
+  ends "$pid" || fail "the exit button did not close pd4sb.exe"
   wait "$pid" || { cat "$work/pd4sb.log" >&2; fail "pd4sb.exe failed"; }
 }
 start_program
@@ -130,6 +134,7 @@ refuses() { # WHAT CAPTION|"" PROGRAM ARGS...
     box=$(question "$caption") || fail "$what asked nothing"
     xdotool windowfocus --sync "$box" key Escape
   fi
+  ends "$run" || fail "$what did not end"
   wait "$run" || rc=$?
   ((rc == 2)) || { cat "$work/setup.log" >&2; fail "$what ended with $rc, not 2"; }
   unchanged "$what"
@@ -152,6 +157,7 @@ gone "$box" || fail "«Повтор» after the program closed did not end the q
 wizard=$(question "Установка ") || fail "«Повтор» after the program closed did not go on to the wizard"
 [[ "$wizard" != "$box" ]] || fail "the question stayed after «Повтор»"
 xdotool windowfocus --sync "$wizard" key Escape
+ends "$setup_pid" || fail "the wizard's Cancel did not end the setup"
 wait "$setup_pid" || true
 unchanged "the wizard left at its first page"
 
