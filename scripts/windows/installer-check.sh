@@ -59,8 +59,8 @@ setxkbmap ru
 ends() { # PID
   timeout 60 tail --pid="$1" -f /dev/null
 }
-start_program() {
-  (cd "$journal_dir" && exec "${ru[@]}" wine "$programs_win\\pd4sb.exe") >"$work/pd4sb.log" 2>&1 &
+start_program() { # [PROGRAM, by default the installed one]
+  (cd "$journal_dir" && exec "${ru[@]}" wine "${1:-$programs_win\\pd4sb.exe}") >"$work/pd4sb.log" 2>&1 &
   pid=$!
   window=$(timeout 120 xdotool search --sync --onlyvisible --name "^Quillo: " | head -1) ||
     { cat "$work/pd4sb.log" >&2; fail "the installed pd4sb.exe showed no window"; }
@@ -145,6 +145,17 @@ refuses "the silent uninstall of the running program" "" "$programs_win\\uninsta
 refuses "the setup over the running program, answered «Отмена»," "Установка " "$setup"
 refuses "the uninstaller of the running program, answered «Отмена»," "Удаление " \
   "$programs_win\\uninstall.exe" "_?=$programs_win"
+
+close_program
+
+# A copy run from another folder leaves the installed files free: its mutex
+# alone tells the setup that the program is open.
+mkdir -p "$work/copy"
+cp "$programs/pd4sb.exe" "$work/copy/pd4sb.exe"
+start_program "$(winepath -w "$work/copy/pd4sb.exe")"
+refuses "the silent install while a copy elsewhere runs" "" "$setup" /S
+close_program
+start_program
 
 # «Повтор» once the program is closed: the setup goes on to its wizard, which
 # is then left with its own Cancel.
