@@ -27,6 +27,7 @@
 #include "core/journalfile.h"
 #include "core/qrpayload.h"
 #include "core/recipientrules.h"
+#include "core/runningmark.h"
 #include "core/session.h"
 #include "render/fontnotices.h"
 #include "render/page.h"
@@ -615,6 +616,7 @@ int Run(QGuiApplication &app)
 int main(int argc, char **argv)
 {
     IgnoreFileSizeLimitSignal();
+    MarkRunning();
     ChooseHeadlessPlatform(argc, argv);
     QtHandler = qInstallMessageHandler(DropRuntimeFolderNotice);
     QGuiApplication app(argc, argv);

@@ -95,12 +95,15 @@ EOF
   setsid "$cupsd" -f -c "$dir/cupsd.conf" -s "$dir/cups-files.conf" </dev/null \
     >>"$dir/log/cupsd.out" 2>&1 &
   echo $! >"$pidfile"
+  # lpstat answers in the user's language and exits 0 either way: its words
+  # are read in the C locale.
+  scheduler_up() { LC_ALL=C lpstat -r 2>/dev/null | grep -qx "scheduler is running"; }
   for _ in $(seq 100); do
-    lpstat -r 2>/dev/null | grep -q "is running" && break
+    scheduler_up && break
     running || break
     sleep 0.1
   done
-  if ! lpstat -r 2>/dev/null | grep -q "is running"; then
+  if ! scheduler_up; then
     echo "scripts/cups.sh: the scheduler did not start; see $dir/log/" >&2
     cat "$dir/log/cupsd.out" "$dir/log/error_log" 2>/dev/null | tail -n 20 >&2
     exit 1
@@ -113,13 +116,13 @@ export CUPS_SERVER="$socket"
 
 # cups-pdf's PPD where its package put it, or else as the scheduler's
 # drivers list it.
-ppd=$(dpkg -L printer-driver-cups-pdf 2>/dev/null | grep -i '/CUPS-PDF_opt\.ppd\(\.gz\)\?$' | head -n1) || true
+ppd=$(LC_ALL=C dpkg -L printer-driver-cups-pdf 2>/dev/null | grep -i '/CUPS-PDF_opt\.ppd\(\.gz\)\?$' | head -n1) || true
 model=""
 if [[ -z "$ppd" ]]; then
-  model=$(lpinfo -m 2>/dev/null | awk 'tolower($1) ~ /cups-pdf_opt\.ppd/ { print $1; exit }') || true
+  model=$(LC_ALL=C lpinfo -m 2>/dev/null | awk 'tolower($1) ~ /cups-pdf_opt\.ppd/ { print $1; exit }') || true
 fi
 # lpadmin, less its notice that PPD files are deprecated.
-admin() { lpadmin "$@" 2> >(grep -v 'drivers are deprecated' >&2); }
+admin() { LC_ALL=C lpadmin "$@" 2> >(grep -v 'drivers are deprecated' >&2); }
 queue() { # NAME, then lpadmin's arguments
   local name=$1
   shift

@@ -22,7 +22,7 @@ dir="$(realpath -m "$1")"
 # The mirror this system's apt takes SUITE from, as apt itself reads its
 # sources (one-line and deb822 files alike).
 system_mirror() { # SUITE
-  apt-cache policy 2>/dev/null | awk -v suite="$1" '$3 ~ "^" suite "/" && $2 ~ /:\/\// { print $2; exit }'
+  LC_ALL=C apt-cache policy 2>/dev/null | awk -v suite="$1" '$3 ~ "^" suite "/" && $2 ~ /:\/\// { print $2; exit }'
 }
 # shellcheck source=/dev/null
 suite="${2:-$(. /etc/os-release && echo "${VERSION_CODENAME:-}")}"

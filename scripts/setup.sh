@@ -53,7 +53,7 @@ updated=0
 install_missing() {
   local missing=() p
   for p in "$@"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! LC_ALL=C dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
       missing+=("$p")
     fi
   done
@@ -70,7 +70,7 @@ install_missing "${packages[@]}"
 if [[ "${1:-}" == "--test" ]]; then
   # libFuzzer and the sanitizers' runtime of the clang this release has
   # (14 on Debian 12, 18 on Ubuntu 24.04, 19 on Debian 13).
-  clang_major=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n1)
+  clang_major=$(LC_ALL=C clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -n1)
   if [[ -z "$clang_major" ]]; then
     echo "scripts/setup.sh: cannot tell clang's version" >&2
     exit 1

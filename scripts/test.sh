@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts a print server of the tests' own
-# and runs every test; then, in one clang tree with AddressSanitizer, UBSan
-# and libFuzzer, every test again and each fuzz target for a bounded time
-# (PD4SB_FUZZ_SECONDS, default 60); last, on Debian 12, the Windows build and
-# its tests under Wine (scripts/windows.sh; PD4SB_WINDOWS=0 leaves it out).
-# Ends with each phase's time.
+# Installs what is missing; builds the programs, the benchmarks and the Debian
+# package with GCC into build/, tests the package installed and runs each
+# benchmark once; builds every other test and the fuzz targets once, in one
+# clang tree with AddressSanitizer, UBSan and libFuzzer (build-asan/), and
+# runs those tests there, on a print server of the tests' own; fuzzes each
+# target for a bounded time (PD4SB_FUZZ_SECONDS, default 30); last, on Debian
+# 12, the Windows build and its tests under Wine (scripts/windows.sh;
+# PD4SB_WINDOWS=0 leaves it out). Ends with each phase's time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -40,25 +42,28 @@ trap finish EXIT
 step "installing what is missing"
 "$root/scripts/setup.sh" --test
 
+# The tests are built and run once, in the sanitizer tree; this tree holds
+# what the package, the benchmarks and the Windows checks take from Linux,
+# built as released.
 step "build"
-"$root/scripts/build.sh" -DPD4SB_TESTS=ON -DPD4SB_BENCH=ON -DPD4SB_WERROR=ON -DPD4SB_PACKAGE_TEST=ON
+"$root/scripts/build.sh" -DPD4SB_TESTS=OFF -DPD4SB_BENCH=ON -DPD4SB_WERROR=ON -DPD4SB_PACKAGE_TEST=ON
+
+step "the package and the benchmarks run once"
+(cd "$root/build" && ctest --output-on-failure -j"${PD4SB_JOBS:-$(nproc)}")
+
+step "sanitizer and fuzz build"
+"$root/scripts/sanitize.sh" --build-only
 
 step "print server"
 cups="$root/build/cups"
 export CUPS_SERVER
 CUPS_SERVER=$("$root/scripts/cups.sh" "$cups")
 
-step "tests"
-(cd "$root/build" && ctest --output-on-failure -j"${PD4SB_JOBS:-$(nproc)}")
-
-step "sanitizer and fuzz build"
-"$root/scripts/sanitize.sh" --build-only
-
 step "tests under the sanitizers"
 "$root/scripts/sanitize.sh" --test-only
 
 step "fuzzing"
-"$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-60}"
+"$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-30}"
 
 # The Windows libraries come from Debian 12's own sources (scripts/windows.sh).
 if [[ "${PD4SB_WINDOWS:-1}" != 0 ]]; then

@@ -17,6 +17,10 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 triple=x86_64-w64-mingw32
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
 jobs=${PD4SB_JOBS:-2}
+# The tools' words that the checks read (objdump's "DLL Name", icotool, lpstat)
+# are the English ones, whatever the user's language; the program under Wine
+# is given its Russian locale where a check needs it.
+export LC_ALL=C.UTF-8 LANGUAGE=
 
 "$root/scripts/setup.sh" --windows
 

@@ -167,15 +167,4 @@ Dialogs &dialogs() { return current ? *current : realDialogs; }
 
 void setDialogs(Dialogs *d) { current = d; }
 
-QString JoinLines(std::initializer_list<QString> lines)
-{
-    QString out;
-    bool first = true;
-    for (const QString &l : lines) {
-        if (!first)
-            out += QLatin1Char('\r');
-        out += l;
-        first = false;
-    }
-    return out;
-}
+QString JoinLines(const QStringList &lines) { return lines.join(QLatin1Char('\r')); }

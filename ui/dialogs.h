@@ -2,6 +2,7 @@
 // Message boxes behind one small interface, so tests can answer them.
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -43,4 +44,4 @@ Dialogs &dialogs();
 void setDialogs(Dialogs *d);
 
 // Lines of a box's text are joined by a single carriage return.
-QString JoinLines(std::initializer_list<QString> lines);
+QString JoinLines(const QStringList &lines);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/filesizelimit.h"
+#include "core/runningmark.h"
 #include "core/session.h"
 #include "ui/mainwindow.h"
 #include "ui/startup.h"
@@ -55,6 +56,7 @@ int main(int argc, char *argv[])
     IgnoreFileSizeLimitSignal();
     if (int rc = 0; AnswerWithoutWindow(argc, argv, rc))
         return rc;
+    MarkRunning();
     QApplication app(argc, argv);
     StartUp();
     const int rc = app.exec();

@@ -8,7 +8,7 @@ set -euo pipefail
 work=$1 linux=$2 windows=$3
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work/Платежи"
-export LC_ALL=C.UTF-8
+export LC_ALL=C.UTF-8 LANGUAGE=
 values="$work/Платежи/значения.txt"
 printf '%s\n' "УФК по г. Москве (ИФНС № 27)" 772701001 7727094830 "ИФНС России № 27" 45397000 \
   03100643000000017300 "ГУ Банка России по ЦФО" 004525988 40102810545370000003 \

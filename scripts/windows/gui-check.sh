@@ -6,7 +6,7 @@
 #   gui-check.sh WORKDIR LINUX_PROGRAM WINDOWS_PROGRAM [SCREENSHOT]
 set -euo pipefail
 # xdotool types the Cyrillic values only in a UTF-8 locale; CI may set none.
-export LC_ALL=C.UTF-8
+export LC_ALL=C.UTF-8 LANGUAGE=
 work=$1 linux=$2 windows=$3 shot=${4:-}
 caption="Quillo: ПД-4сб (налог) ред. 20.05.2010" # xdotool finds it by "^Quillo: "
 export XDG_RUNTIME_DIR="$work/runtime"

@@ -19,7 +19,8 @@ qt_deb="qt6-base $(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
 qr_deb="qrencode $(dpkg-query -W -f='${source:Version}' libqrencode-dev)"
 sed -e "s/@VERSION@/$version/g" -e "s/@QT_DEB@/$qt_deb/g" -e "s/@QRENCODE_DEB@/$qr_deb/g" \
   "$here/ПРОЧТИ.txt" | windows_text >"$stage/ПРОЧТИ.txt"
-windows_text <"$root/packaging/copyright" >"$stage/copyright.txt"
+# The program's terms in Russian: what the installer's first page shows.
+sed "s/@VERSION@/$version/g" "$root/packaging/windows/copyright.txt" | windows_text >"$stage/copyright.txt"
 cp "$build/ui/pd4sb.exe" "$build/cli/pd4sb-render.exe" "$stage/"
 ${triple}-strip "$stage"/*.exe
 cp "$qt_source"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$stage/licenses/Qt/"

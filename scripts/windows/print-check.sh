@@ -11,7 +11,7 @@ work=$(realpath -m "$1") linux=$2 windows=$(realpath "$3")
 root=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$work" && mkdir -p "$work/run"
 fail() { echo "print: $*" >&2; exit 1; }
-export LC_ALL=C.UTF-8
+export LC_ALL=C.UTF-8 LANGUAGE=
 mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
 CUPS_SERVER=$("$root/scripts/cups.sh" "$work/cups" | tail -1)
 export CUPS_SERVER

@@ -5,7 +5,7 @@
 #   bash tests/xvfb.sh scripts/windows/screenshot.sh PD4SB_EXE OUTPUT.png
 set -euo pipefail
 # xdotool types the Cyrillic values only in a UTF-8 locale; CI may set none.
-export LC_ALL=C.UTF-8
+export LC_ALL=C.UTF-8 LANGUAGE=
 exe=$(realpath "$1") out=$(realpath -m "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -30,7 +30,8 @@ fi
 dpkg_() {
   local out
   for _ in $(seq 300); do
-    if out=$($sudo dpkg "$@" 2>&1); then
+    # Its complaint is read in the C locale: "lock" is not the word in every language.
+    if out=$(LC_ALL=C $sudo dpkg "$@" 2>&1); then
       return 0
     fi
     if ! grep -qi "lock" <<<"$out"; then
@@ -45,7 +46,7 @@ dpkg_() {
 
 scratch=$(mktemp -d)
 cleanup() {
-  if dpkg-query -W -f='${Status}' pd4sb 2>/dev/null | grep -q "installed"; then
+  if LC_ALL=C dpkg-query -W -f='${Status}' pd4sb 2>/dev/null | grep -q "installed"; then
     dpkg_ --purge pd4sb >/dev/null || echo "could not remove the package pd4sb" >&2
   fi
   rm -rf "$scratch"

@@ -77,6 +77,8 @@ private Q_SLOTS:
     void files();
     void validators_data();
     void validators();
+    void noMadeUpAddress_data();
+    void noMadeUpAddress();
     void manPages_data();
     void manPages();
     void renderBatch();
@@ -189,6 +191,39 @@ void TestInstalled::validators()
     // desktop-file-validate passes hints with status 0 and says nothing when all is well.
     if (program == u"desktop-file-validate"_s)
         QCOMPARE(r.out + r.err, QString());
+}
+
+// What a user reads names no address the program does not have: no e-mail,
+// no web site but the one the copyright file's format is defined at.
+void TestInstalled::noMadeUpAddress_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("copyright") << u"/usr/share/doc/pd4sb/copyright"_s;
+    QTest::newRow("menu entry") << u"/usr/share/applications/pd4sb.desktop"_s;
+    QTest::newRow("metainfo") << u"/usr/share/metainfo/org.example.quillo.pd4sb.metainfo.xml"_s;
+    for (const QString &dir : {u""_s, u"ru/"_s})
+        for (const QString &page : {u"pd4sb"_s, u"pd4sb-render"_s})
+            QTest::addRow("man %s%s", qPrintable(dir), qPrintable(page))
+                << u"/usr/share/man/%1man1/%2.1.gz"_s.arg(dir, page);
+}
+
+void TestInstalled::noMadeUpAddress()
+{
+    QFETCH(QString, path);
+    QString text;
+    if (path.endsWith(u".gz"_s)) {
+        const ProcessRun r = RunProcess(u"gzip"_s, {u"-dc"_s, path});
+        QCOMPARE(r.exitCode, 0);
+        text = r.out;
+    } else {
+        text = QString::fromUtf8(ReadAll(path));
+    }
+    QVERIFY2(!text.isEmpty(), qPrintable(path));
+    text.remove(u"https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"_s);
+    const QRegularExpression address(
+        u"[\\w.+-]+@[\\w-]+\\.[\\w.-]+|\\b(https?|ftp)://|\\bwww\\.|\\bexample\\.(org|com|net)\\b"_s);
+    const QRegularExpressionMatch m = address.match(text);
+    QVERIFY2(!m.hasMatch(), qPrintable(path + u": "_s + m.captured()));
 }
 
 void TestInstalled::manPages_data()

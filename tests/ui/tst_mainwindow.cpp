@@ -24,6 +24,8 @@
 #include "ui/stringgrid.h"
 #include "ui/toolpanel.h"
 
+using namespace Qt::StringLiterals;
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void toolPanelIgnoresVisibility();
     void tabOrderAndFocus();
     void aboutBox();
+    void aboutText_data();
+    void aboutText();
     void fontBoxListsTrueTypeFamilies();
     void defaultDate_data();
     void defaultDate();
@@ -223,14 +227,37 @@ void TestMainWindow::aboutBox()
     Windows w;
     Form1->N6->trigger();
     QCOMPARE(dlg.messages.size(), 1);
-    const QStringList lines = dlg.messages.first().split(QLatin1Char('\r'));
-    QCOMPARE(lines.size(), 5);
-    QCOMPARE(lines[0], QStringLiteral("     Программа \"Quillo: ПД-4сб (налог)\""));
-    QCOMPARE(lines[1], QString());
-    QCOMPARE(lines[2], QStringLiteral("Если Вы хотите видеть еще какие-нибудь"));
-    QCOMPARE(lines[3], QStringLiteral("формы бланков пишите: ") + about::ContactEmail);
-    QCOMPARE(lines[4], QStringLiteral("Обновления на сайте: ") + about::UpdatesSite);
-    QVERIFY(!dlg.messages.first().contains(QLatin1Char('\n')));
+    QCOMPARE(dlg.messages.first(), about::Text(about::ContactEmail(), about::UpdatesSite()));
+    // No address is made up: a build given none names none.
+    if (about::ContactEmail().isEmpty() && about::UpdatesSite().isEmpty())
+        QCOMPARE(dlg.messages.first(), QStringLiteral("     Программа \"Quillo: ПД-4сб (налог)\""));
+}
+
+void TestMainWindow::aboutText_data()
+{
+    QTest::addColumn<QString>("email");
+    QTest::addColumn<QString>("site");
+    QTest::addColumn<QStringList>("lines");
+    const QString name = QStringLiteral("     Программа \"Quillo: ПД-4сб (налог)\"");
+    const QString ask = QStringLiteral("Если Вы хотите видеть еще какие-нибудь");
+    QTest::newRow("none") << QString() << QString() << QStringList{name};
+    QTest::newRow("both") << u"forms@mail.test"_s << u"https://forms.test/"_s
+                          << QStringList{name, QString(), ask, u"формы бланков пишите: forms@mail.test"_s,
+                                         u"Обновления на сайте: https://forms.test/"_s};
+    QTest::newRow("e-mail only") << u"forms@mail.test"_s << QString()
+                                 << QStringList{name, QString(), ask, u"формы бланков пишите: forms@mail.test"_s};
+    QTest::newRow("site only") << QString() << u"https://forms.test/"_s
+                               << QStringList{name, QString(), u"Обновления на сайте: https://forms.test/"_s};
+}
+
+void TestMainWindow::aboutText()
+{
+    QFETCH(QString, email);
+    QFETCH(QString, site);
+    QFETCH(QStringList, lines);
+    const QString text = about::Text(email, site);
+    QCOMPARE(text.split(QLatin1Char('\r')), lines);
+    QVERIFY(!text.contains(QLatin1Char('\n')));
 }
 
 void TestMainWindow::defaultDate_data()
