@@ -88,7 +88,8 @@ void TestSysError::realFailure()
         const FileOutcome replaced = SaveAtomically(path, bytes);
         QVERIFY(!replaced.ok);
         QCOMPARE(replaced.systemError, code);
-        QCOMPARE(replaced.errorString, PlainWords(words, code));
+        // A full disk also says how much room the new file needs.
+        QVERIFY2(replaced.errorString.startsWith(PlainWords(words, code)), qPrintable(replaced.errorString));
         QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
     }
 }
