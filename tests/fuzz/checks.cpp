@@ -117,8 +117,9 @@ QString CheckJournal(QByteArrayView input)
             .arg(again.linesNotTaken);
     for (int slot = 0; slot < count; ++slot) {
         for (int i = 0; i < JournalEntryStrings; ++i) {
-            // What was loaded goes back as it came.
-            const QString &expected = (*first)[std::size_t(slot)].s[std::size_t(i)];
+            // What was loaded goes back as it came, but for NUL bytes: a
+            // journal holds none, since an unfinished write's record begins with one.
+            const QString expected = QString((*first)[std::size_t(slot)].s[std::size_t(i)]).remove(QChar(u'\0'));
             const QString &got = (*second)[std::size_t(slot)].s[std::size_t(i)];
             if (got != expected)
                 return QStringLiteral("entry %1, string %2: %3 came back as %4")

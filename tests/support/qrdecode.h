@@ -29,6 +29,11 @@ void SortTopToBottom(QList<DecodedQr> &codes);
 
 // Where the form lies in a picture: pixels per millimetre and, where known,
 // the top-left corner of its frame.
+// The narrowest a code may come out in its square: each module a whole
+// number of 1/300-inch steps leaves up to a step a module of the 34 mm
+// unused (about 25 mm for a code of 65 modules with its quiet zone).
+constexpr double MinCodeWidthMm = 24;
+
 struct FormPlace {
     double scale = 0;
     std::optional<QPointF> origin;

@@ -532,7 +532,7 @@ void TestPrinting::realQueueCarriesTheCode()
         QVERIFY(!page.isNull());
         const QString mismatch = payload.isEmpty()
                                      ? NoCodes(page)
-                                     : PaymentCodesMismatch(page, {300 / 25.4, std::nullopt, 26}, payload);
+                                     : PaymentCodesMismatch(page, {300 / 25.4, std::nullopt, MinCodeWidthMm}, payload);
         if (mismatch.isEmpty()) {
             // Surely ours when it holds our code, or when no other job came.
             if (!payload.isEmpty() || pdfs.size() == 1)
