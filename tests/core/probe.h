@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,6 +25,14 @@ inline QHash<QString, QString> ProbeReport(QProcess &p)
         out.insert(line.left(eq), eq < 0 ? QString() : line.mid(eq + 1));
     }
     return out;
+}
+
+// Leak checks cannot run under a tracer: a traced program does without them.
+inline QProcessEnvironment WithoutLeakChecks(QProcessEnvironment env)
+{
+    if (env.contains(QStringLiteral("ASAN_OPTIONS")))
+        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    return env;
 }
 
 class Probe {
@@ -71,7 +80,10 @@ public:
                const QProcessEnvironment &env = {}) const
     {
         const QStringList line = wrapper + command(args, privileged);
-        p.setProcessEnvironment(env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env);
+        QProcessEnvironment e = env.isEmpty() ? QProcessEnvironment::systemEnvironment() : env;
+        if (!wrapper.isEmpty() && QFileInfo(wrapper.first()).fileName() == QStringLiteral("strace"))
+            e = WithoutLeakChecks(e);
+        p.setProcessEnvironment(e);
         p.start(line.first(), line.mid(1));
     }
 

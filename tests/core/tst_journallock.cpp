@@ -294,7 +294,11 @@ void TestJournalLock::oneWriter()
                 // the second's on the journal.
                 const QStringList stretched{u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-e"_s, u"trace=fcntl"_s,
                                             u"-e"_s, u"inject=fcntl:delay_exit=300000:when=1"_s, probe.program()};
-                crowd.add(testusers::As(testusers::Names[who], umask, strace, stretched + args));
+                // Leak checks cannot run under a tracer.
+                const QString leakless =
+                    u"ASAN_OPTIONS="_s + WithoutLeakChecks(QProcessEnvironment::systemEnvironment()).value(u"ASAN_OPTIONS"_s);
+                crowd.add(testusers::As(testusers::Names[who], umask, u"env"_s,
+                                        QStringList{leakless, strace} + stretched + args));
                 continue;
             }
             crowd.add(twoUsers ? testusers::As(testusers::Names[who], umask, probe.program(), args)
