@@ -99,7 +99,8 @@ void TestOutsideEnd::startX()
     m_openbox.setStandardErrorFile(QProcess::nullDevice());
     m_openbox.start(m_openboxPath, {u"--sm-disable"_s});
     QVERIFY2(m_openbox.waitForStarted(Patience), "openbox did not start");
-    // Its windows are managed once it names itself on the root window.
+    // Its windows are managed once it names itself on the root window; one
+    // that gave up on a display just made is started again.
     QTRY_VERIFY_WITH_TIMEOUT(windowManagerReady(), Patience);
 }
 
@@ -109,8 +110,17 @@ bool TestOutsideEnd::windowManagerReady()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"DISPLAY"_s, m_display);
     p.setProcessEnvironment(env);
+    if (m_openbox.state() == QProcess::NotRunning) {
+        m_openbox.start(m_openboxPath, {u"--sm-disable"_s});
+        m_openbox.waitForStarted(Patience);
+    }
     p.start(m_xprop, {u"-root"_s, u"_NET_SUPPORTING_WM_CHECK"_s});
-    p.waitForFinished(Patience);
+    // A look that does not answer soon is made again.
+    if (!p.waitForFinished(5000)) {
+        p.kill();
+        p.waitForFinished();
+        return false;
+    }
     return p.readAllStandardOutput().contains("window id");
 }
 
