@@ -224,8 +224,10 @@ void TestOutsideEnd::typedPaymentOutlivesTheEnd()
     if (QTest::currentTestFailed())
         return;
     xdotool({u"type"_s, u"--delay"_s, u"20"_s, u"abc"_s});
+    // Every key taken before the end: the file holds all that was typed.
     if (written)
-        QTRY_VERIFY_WITH_TIMEOUT(ReadRecovery(recovery).has_value(), Patience);
+        QTRY_VERIFY_WITH_TIMEOUT(ReadRecovery(recovery).has_value() && ReadRecovery(recovery)->values[0] == u"abc"_s,
+                                 Patience);
     for (const QString &k : opened)
         xdotool({u"key"_s, k});
     if (!opened.isEmpty())
