@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/inplacewrite.h"
 #include "core/journalfile.h"
 #include "render/fontnotices.h"
 #include "render/proc.h"
@@ -91,7 +92,8 @@ private:
 
 QString CheckJournal(QByteArrayView input)
 {
-    const QByteArray bytes = input.toByteArray();
+    // As the program reads a file: what an unfinished write left, and any NUL byte, goes first.
+    const QByteArray bytes = BytesBeforeUnfinishedWrite(input.toByteArray());
     // Kept from one input to the next, as the program's table is from one
     // load to the next: what an earlier input left must not show through.
     static const auto first = std::make_unique<JournalTable>();
@@ -117,9 +119,7 @@ QString CheckJournal(QByteArrayView input)
             .arg(again.linesNotTaken);
     for (int slot = 0; slot < count; ++slot) {
         for (int i = 0; i < JournalEntryStrings; ++i) {
-            // What was loaded goes back as it came, but for NUL bytes: a
-            // journal holds none, since an unfinished write's record begins with one.
-            const QString expected = QString((*first)[std::size_t(slot)].s[std::size_t(i)]).remove(QChar(u'\0'));
+            const QString &expected = (*first)[std::size_t(slot)].s[std::size_t(i)];
             const QString &got = (*second)[std::size_t(slot)].s[std::size_t(i)];
             if (got != expected)
                 return QStringLiteral("entry %1, string %2: %3 came back as %4")
