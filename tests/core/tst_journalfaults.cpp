@@ -99,6 +99,14 @@ QString CallName(const QString &line)
     return call.match(line).captured(1);
 }
 
+// A call on a pipe ("write(5<pipe:[1234]>, ..."), as strace -y shows it: the
+// probe's report, or the sanitizer runtime's own look at its memory, never the journal.
+bool OnAPipe(const QString &line)
+{
+    static const QRegularExpression pipe(u"^(?:\\d+\\s+)?[a-z0-9_]+\\(\\d+<pipe:"_s);
+    return pipe.match(line).hasMatch();
+}
+
 // Calls that only touch memory, time or signals, or (lseek) a number in the
 // kernel that no disk ever fails: no fault of theirs is a file fault.
 bool NotAFileCall(const QString &name)
@@ -187,7 +195,7 @@ void TestJournalFaults::faultInEveryCallOfASave()
 
     // One traced save: its calls lie between the probe's "saving" and its report.
     const QString log = s.top.filePath(u"trace"_s);
-    auto out = s.probe->run(args, {strace, u"-f"_s, u"-qq"_s, u"-s"_s, u"4096"_s, u"-o"_s, log});
+    auto out = s.probe->run(args, {strace, u"-f"_s, u"-qq"_s, u"-y"_s, u"-s"_s, u"4096"_s, u"-o"_s, log});
     if (out.value(u"saveOk"_s) != u"1"_s)
         QSKIP(qPrintable(u"strace cannot trace the probe here: "_s + out.value(u"failure"_s)));
     QCOMPARE(ReadAll(s.path), fresh);
@@ -199,11 +207,11 @@ void TestJournalFaults::faultInEveryCallOfASave()
         const QString name = CallName(line);
         if (name.isEmpty())
             continue;
-        const bool toStdout = name == u"write"_s && line.contains(u"write(1, "_s);
+        const bool toStdout = name == u"write"_s && line.contains(u"write(1<"_s);
         const int number = ++before[name];
         if (inSave && toStdout)
             break;
-        if (inSave && !NotAFileCall(name))
+        if (inSave && !NotAFileCall(name) && !OnAPipe(line))
             calls.append({name, number});
         if (toStdout && line.contains(u"saving\\n"_s))
             inSave = true;
