@@ -310,7 +310,12 @@ void TestValueFit::insideItsBox()
     const Box box = BoxOf(row);
 
     const double scale = ScaleForDpi(Dpi);
-    const QStringList outside = Outside(Picture(input, scale), Picture(empty, scale), box, scale);
+    // The empty form at each font and size, drawn once for all its values.
+    static QHash<QString, QImage> emptyPictures, emptyPages;
+    const QString key = font + u'/' + size;
+    if (!emptyPictures.contains(key))
+        emptyPictures.insert(key, Picture(empty, scale));
+    const QStringList outside = Outside(Picture(input, scale), emptyPictures.value(key), box, scale);
     QVERIFY2(outside.isEmpty(), qPrintable(u"ink outside the box: "_s + outside.join(u", "_s)));
 
     const QString pdftotext = QStandardPaths::findExecutable(u"pdftotext"_s);
@@ -322,23 +327,32 @@ void TestValueFit::insideItsBox()
     QVERIFY(pdf.open(QIODevice::WriteOnly));
     pdf.write(Pdf(input));
     pdf.close();
-    QFile emptyPdf(dir.filePath(u"empty.pdf"_s));
-    QVERIFY(emptyPdf.open(QIODevice::WriteOnly));
-    emptyPdf.write(Pdf(empty));
-    emptyPdf.close();
     QVERIFY(Squeezed(RunProcess(pdftotext, {pdf.fileName(), u"-"_s}).out).contains(Squeezed(value)));
 
     // The page as a printer at its resolution sees it, as far as the form
     // reaches; the form starts 5 mm in.
-    for (const QString &name : {u"form"_s, u"empty"_s})
-        QCOMPARE(RunProcess(pdftoppm, {u"-r"_s, QString::number(Dpi), u"-gray"_s, u"-png"_s, u"-singlefile"_s,
-                                       u"-W"_s, QString::number(FormPictureSize(scale * 1.05).width()),
-                                       u"-H"_s, QString::number(FormPictureSize(scale * 1.05).height()),
-                                       dir.filePath(name + u".pdf"_s), dir.filePath(name)})
-                     .exitCode,
-                 0);
-    const QImage page = QImage(dir.filePath(u"form.png"_s)).convertToFormat(QImage::Format_RGB32);
-    const QImage emptyPage = QImage(dir.filePath(u"empty.png"_s)).convertToFormat(QImage::Format_RGB32);
+    const auto printed = [&](const QString &name) {
+        if (RunProcess(pdftoppm, {u"-r"_s, QString::number(Dpi), u"-gray"_s, u"-png"_s, u"-singlefile"_s, u"-W"_s,
+                                  QString::number(FormPictureSize(scale * 1.05).width()), u"-H"_s,
+                                  QString::number(FormPictureSize(scale * 1.05).height()),
+                                  dir.filePath(name + u".pdf"_s), dir.filePath(name)})
+                .exitCode
+            != 0)
+            return QImage();
+        return QImage(dir.filePath(name + u".png"_s)).convertToFormat(QImage::Format_RGB32);
+    };
+    if (!emptyPages.contains(key)) {
+        QFile emptyPdf(dir.filePath(u"empty.pdf"_s));
+        QVERIFY(emptyPdf.open(QIODevice::WriteOnly));
+        emptyPdf.write(Pdf(empty));
+        emptyPdf.close();
+        const QImage emptyPage = printed(u"empty"_s);
+        QVERIFY(!emptyPage.isNull());
+        emptyPages.insert(key, emptyPage);
+    }
+    const QImage page = printed(u"form"_s);
+    QVERIFY(!page.isNull());
+    const QImage &emptyPage = emptyPages[key];
     Box onPage = box;
     onPage.x1 += 5;
     onPage.x2 += 5;
