@@ -34,8 +34,9 @@ if [[ "${1:-}" == "--test" ]]; then
   packages+=(fonts-dejavu-core fonts-urw-base35)
   # The sanitizer and fuzz build: clang with libFuzzer (its runtime is asked
   # for below, once clang's version is known), llvm-symbolizer for readable
-  # reports; ccache shares what the builds compile alike.
-  packages+=(clang llvm ccache)
+  # reports; ccache shares what the builds compile alike; lld links the
+  # test programs fast.
+  packages+=(clang llvm lld ccache)
 fi
 
 # The Windows build (scripts/windows.sh): MinGW-w64, Debian's source of Qt
