@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -91,6 +92,12 @@ void TForm1::EndFromOutside(bool windowGone)
     QCoreApplication::exit(0);
     m_recoveryTimer->stop();
     KeepRecovery();
+    if (!windowGone) {
+        // Keys typed just before the end may still be on their way from the
+        // window system: taken too. (Kept first: the window system may be gone.)
+        QGuiApplication::sync();
+        KeepRecovery();
+    }
     if (m_session.unwritten())
         StoF();
     if (windowGone) {
