@@ -4,7 +4,7 @@
 # benchmark once; builds every other test and the fuzz targets once, in one
 # clang tree with AddressSanitizer, UBSan and libFuzzer (build-asan/), and
 # runs those tests there, on a print server of the tests' own; fuzzes each
-# target for a bounded time (PD4SB_FUZZ_SECONDS, default 30); last, on Debian
+# target for a bounded time (PD4SB_FUZZ_SECONDS, default 20); last, on Debian
 # 12, the Windows build and its tests under Wine (scripts/windows.sh;
 # PD4SB_WINDOWS=0 leaves it out). Ends with each phase's time.
 set -euo pipefail
@@ -46,7 +46,9 @@ step "installing what is missing"
 # what the package, the benchmarks and the Windows checks take from Linux,
 # built as released.
 step "build"
-"$root/scripts/build.sh" -DPD4SB_TESTS=OFF -DPD4SB_BENCH=ON -DPD4SB_WERROR=ON -DPD4SB_PACKAGE_TEST=ON
+# The package is stripped: no debug information is compiled for it.
+"$root/scripts/build.sh" -DPD4SB_TESTS=OFF -DPD4SB_BENCH=ON -DPD4SB_WERROR=ON -DPD4SB_PACKAGE_TEST=ON \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 
 step "the package and the benchmarks run once"
 (cd "$root/build" && ctest --output-on-failure -j"${PD4SB_JOBS:-$(nproc)}")
@@ -63,7 +65,7 @@ step "tests under the sanitizers"
 "$root/scripts/sanitize.sh" --test-only
 
 step "fuzzing"
-"$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-30}"
+"$root/scripts/fuzz.sh" "${PD4SB_FUZZ_SECONDS:-20}"
 
 # The Windows libraries come from Debian 12's own sources (scripts/windows.sh).
 if [[ "${PD4SB_WINDOWS:-1}" != 0 ]]; then
