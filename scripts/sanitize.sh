@@ -23,5 +23,6 @@ if [[ "$what" != "--test-only" ]]; then
 fi
 if [[ "$what" != "--build-only" ]]; then
   cd "$build"
-  ctest --output-on-failure -j"${PD4SB_JOBS:-$(nproc)}"
+  # One more than the cores: many tests wait on a server or another program.
+  ctest --output-on-failure -j"${PD4SB_JOBS:-$(($(nproc) + 1))}"
 fi

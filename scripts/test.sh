@@ -39,6 +39,10 @@ finish() {
 }
 trap finish EXIT
 
+# A clone elsewhere finds what ccache kept from an earlier run: paths are
+# taken relative to the clone.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 step "installing what is missing"
 "$root/scripts/setup.sh" --test
 
