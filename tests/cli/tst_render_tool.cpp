@@ -1078,7 +1078,7 @@ void TestRenderTool::fontThatCannotPrint()
     }
 }
 
-// The single tax payment's bank cannot print legibly in its room: --check
+// A bank's name too long to print legibly in its room: --check
 // says so in its own line, and the exit status stays what the checks make it.
 void TestRenderTool::checkTellsIllegible()
 {
@@ -1086,17 +1086,18 @@ void TestRenderTool::checkTellsIllegible()
     PaymentValues values = QrPaymentNamed("the README sample").values;
     Write(dir.filePath(u"short.txt"_s), ValuesFile(AsList(values)));
     const ProcessRun plain = RenderTool({u"--values"_s, u"short.txt"_s, u"--check"_s}, dir.path());
-    values[fields::BankName] = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+    values[fields::BankName] = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула, Межрайонная "
+                               u"инспекция ФНС России № 12"_s;
     Write(dir.filePath(u"long.txt"_s), ValuesFile(AsList(values)));
     const ProcessRun r = RenderTool({u"--values"_s, u"long.txt"_s, u"--check"_s}, dir.path());
     QCOMPARE(r.exitCode, plain.exitCode);
     const QRegularExpressionMatch m =
         QRegularExpression(u"^6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: "
-                           u"60 знаков, помещается около (\\d+)$"_s,
+                           u"99 знаков, помещается около (\\d+)$"_s,
                            QRegularExpression::MultilineOption)
             .match(r.out);
     QVERIFY2(m.hasMatch(), qPrintable(r.out));
-    QVERIFY(m.captured(1).toInt() < 60);
+    QVERIFY(m.captured(1).toInt() < 99);
     QVERIFY(!plain.out.contains(u"разборчиво"_s));
 }
 
@@ -1108,14 +1109,11 @@ void TestRenderTool::checkWithQrCode()
     Write(dir.filePath(u"values.txt"_s), ValuesFile(AsList(QrPaymentNamed("the single tax payment").values)));
     const ProcessRun with = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s, u"--qr"_s}, dir.path());
     QCOMPARE(with.exitCode, 3);
-    // The bank, too long to print legibly, is told of after the problems.
-    const QString illegible =
-        u"6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: 60 знаков, помещается около 46\n"_s;
-    QCOMPARE(with.out, u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s
-                           + illegible);
+    QCOMPARE(with.out, u"6\tНаименование банка получателя платежа\tв QR-коде будет сокращено до 45 знаков\n"_s);
+    // On the form itself the bank's name prints legibly.
     const ProcessRun without = RenderTool({u"--values"_s, u"values.txt"_s, u"--check"_s}, dir.path());
     QCOMPARE(without.exitCode, 0);
-    QCOMPARE(without.out, illegible);
+    QCOMPARE(without.out, QString());
 }
 
 namespace {
@@ -1290,7 +1288,6 @@ void TestRenderTool::enpDetails()
     QCOMPARE(r.out, expected.join(u'\n') + u'\n');
     Write(dir.filePath(u"enp.txt"_s), r.out.toUtf8());
     const ProcessRun check = RenderTool({u"--check"_s, u"--values"_s, u"enp.txt"_s}, dir.path());
-    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s
-                        u"6\tНаименование банка получателя платежа\tна бланке не поместится разборчиво: "
-                        u"60 знаков, помещается около 46\n"_s);
+    // The bank's name among them prints legibly: nothing is told of it.
+    QCOMPARE(check.out, u"15\tСтатус плательщика\tстатус плательщика ЕНП — 01 или 13 (физ. лицо — 13)\n"_s);
 }

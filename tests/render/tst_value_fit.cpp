@@ -36,9 +36,9 @@ Box BoxOf(int row)
     case fields::Recipient:
         return {50.5, 131.3, {8.5, 65.5}, {11.3, 75.3}};
     case fields::Account:
-        return {50.5, 126, {19.56, 84.56}, {21.9, 88.4}};
+        return {50.5, 109.9, {19.56, 84.56}, {21.9, 88.4}};
     case fields::BankName:
-        return {130.7, 175.5, {19.56, 84.56}, {21.9, 88.4}};
+        return {114.6, 175.5, {19.56, 84.56}, {21.9, 88.4}};
     case fields::PaymentName: // under the BIK's cell
         return {50.5, 112, {28.2, 96.2}, {32.8, 102.8}};
     case fields::TaxShortName:
@@ -203,7 +203,9 @@ Held HeldIn(const QList<Word> &words, const QString &family, double heightPerPoi
         h.points = std::min(h.points, points);
         const double natural = fm.horizontalAdvance(w.text) / 1000 * points * 25.4 / 72;
         h.stretch = std::min(h.stretch, w.box.width() / natural);
-        if (w.box.left() < box.x1 - 0.1 || w.box.right() > box.x2 + 0.1) {
+        // pdftotext takes a word's ends from the page's glyph widths, kept in
+        // whole thousandths of an em: as much leeway as the ink test gives.
+        if (w.box.left() < box.x1 - Edge || w.box.right() > box.x2 + Edge) {
             h.inside = false;
             h.outside =
                 u"«%1» %2..%3 mm"_s.arg(w.text).arg(w.box.left(), 0, 'f', 2).arg(w.box.right(), 0, 'f', 2);

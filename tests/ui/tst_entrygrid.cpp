@@ -563,12 +563,8 @@ void TestEntryGrid::qrCodeCutShownWithTheCodeOn()
     QCOMPARE(name.size(), 46);
     TypeText(name);
     QCOMPARE(SG->Cells(1, fields::BankName), name);
-    // Without the code, what the grid says of so long a bank is the form's.
-    const auto onlyTheForm = [&](int characters) {
-        return tip().startsWith(
-            QStringLiteral("на бланке не поместится разборчиво: %1 знаков").arg(characters));
-    };
-    QVERIFY2(onlyTheForm(46), qPrintable(tip()));
+    // Without the code, so long a bank still prints legibly: nothing to say.
+    QVERIFY2(tip().isEmpty(), qPrintable(tip()));
 
     ClickMenuItem(Form1->N7, Form1->N8);
     QVERIFY(Form1->N8->isChecked());
@@ -578,13 +574,23 @@ void TestEntryGrid::qrCodeCutShownWithTheCodeOn()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
-    QVERIFY2(onlyTheForm(45), qPrintable(tip()));
+    QVERIFY2(tip().isEmpty(), qPrintable(tip()));
     TypeText(QStringLiteral("ь"));
     QCOMPARE(tip(), QStringLiteral("в QR-коде будет сокращено до 45 знаков"));
 
     ClickMenuItem(Form1->N7, Form1->N8);
     QVERIFY(!Form1->N8->isChecked());
-    QVERIFY2(onlyTheForm(46), qPrintable(tip()));
+    QVERIFY2(tip().isEmpty(), qPrintable(tip()));
+
+    // A name too long for the form: the row tinted, and the tooltip says how much fits.
+    clickCell(1, fields::BankName);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+    TypeText(QStringLiteral(" области, г Тула, Межрайонная инспекция ФНС России №12"));
+    QCOMPARE(SG->Cells(1, fields::BankName).size(), 100);
+    QVERIFY2(tip().startsWith(QStringLiteral("на бланке не поместится разборчиво: 100 знаков, помещается около ")),
+             qPrintable(tip()));
+    QVERIFY(SG->model()->index(fields::BankName, 1).data(Qt::BackgroundRole).isValid());
 }
 
 void TestEntryGrid::keysFromStartUp_data()

@@ -632,16 +632,19 @@ void TestPreview::qrCodeShown()
 void TestPreview::qrCodeLeftOutOfASmallPreview()
 {
     const QrPayment payment = QrPaymentNamed("the single tax payment");
+    // A tax office's short name (not in the code) too long to print legibly:
+    // the caption says so throughout.
+    PaymentValues values = payment.values;
+    values[fields::TaxShortName] = QStringLiteral("Межрайонная инспекция Федеральной налоговой службы России № 12 "
+                                                  "по Тульской области, г Тула");
     openPreview();
     Form3->ShowAt(1920);
     QVERIFY(QTest::qWaitForWindowActive(Form1));
-    TypePayment(payment.values);
+    TypePayment(values);
     ClickMenuItem(Form1->N7, Form1->N8);
-    // The single tax payment's bank cannot print legibly: the caption says
-    // so throughout.
     const QString name = QStringLiteral("Предварительный просмотр");
     const QString illegible =
-        QStringLiteral("не поместится разборчиво: Наименование банка получателя платежа");
+        QStringLiteral("не поместится разборчиво: Сокр. наименование налогового органа");
     const QString title = name + QStringLiteral(" — ") + illegible;
     const QString plainTip = Form1->N8->statusTip();
     QCOMPARE(Form3->windowTitle(), title);
