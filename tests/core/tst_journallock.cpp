@@ -74,7 +74,9 @@ public:
     void add(const QStringList &command)
     {
         auto p = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Hundreds of rounds: the leak check at each probe's end, which the
+        // other journal tests make, would add a twentieth of a second each.
+        QProcessEnvironment env = WithoutLeakChecks(QProcessEnvironment::systemEnvironment());
         env.insert(u"PD4SB_PROBE_START"_s, m_fifo);
         p->setProcessEnvironment(env);
         p->start(command.first(), command.mid(1));
