@@ -189,6 +189,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void moveEvent(QMoveEvent *e) override;
     void showEvent(QShowEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -254,6 +255,7 @@ private:
     std::unique_ptr<TForm3> m_preview;
     // The outer height this window keeps to while the preview is below it.
     std::optional<int> m_roomForPreview;
+    bool m_placingPreview = false;
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.

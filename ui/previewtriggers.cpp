@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 #include <QToolButton>
 
 #include "core/amount.h"
@@ -126,8 +127,20 @@ void TForm1::bpreviewClick()
     }
 }
 
+// A window manager may shift this window by a border's width once it has
+// framed it, after the preview was put beside it; and the user may drag it
+// over the preview. Either way the preview goes beside it again.
+void TForm1::moveEvent(QMoveEvent *e)
+{
+    QMainWindow::moveEvent(e);
+    if (m_preview && m_preview->isVisible() && !m_placingPreview
+        && OuterFrame(this).intersects(OuterFrame(m_preview.get())))
+        showPreviewBeside();
+}
+
 void TForm1::showPreviewBeside()
 {
+    const QScopedValueRollback placing(m_placingPreview, true);
     // Never over this window's values and buttons: on a screen with no room
     // beside, below or above it, this window moves, or gets lower and
     // scrolls its rows.
