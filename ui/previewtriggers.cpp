@@ -133,9 +133,16 @@ void TForm1::bpreviewClick()
 void TForm1::moveEvent(QMoveEvent *e)
 {
     QMainWindow::moveEvent(e);
-    if (m_preview && m_preview->isVisible() && !m_placingPreview
-        && OuterFrame(this).intersects(OuterFrame(m_preview.get())))
-        showPreviewBeside();
+    if (!m_preview || !m_preview->isVisible() || m_placingPreview)
+        return;
+    const QRect outer = OuterFrame(this);
+    if (outer.isEmpty() || !outer.intersects(OuterFrame(m_preview.get())))
+        return;
+    // Only the preview moves: this window stays where it is and as large.
+    const SharedScreen s = ShareScreen(FreeArea(this), outer, m_preview->FrameMargins(),
+                                       PlacePreview(DesktopWidth()).outerWidth, leastOuterHeight());
+    if (s.main == outer)
+        m_preview->ShowIn(s.preview);
 }
 
 void TForm1::showPreviewBeside()

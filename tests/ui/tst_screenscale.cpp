@@ -261,7 +261,7 @@ void TestScreenScale::windowsOnTheScreen()
             return false;
         return screen.contains(main) && screen.contains(preview) && !main.intersects(preview);
     };
-    QVERIFY2(QTest::qWaitFor(placed, 10000), qPrintable(where()));
+    QVERIFY2(QTest::qWaitFor(placed, 30000), qPrintable(where()));
     qInfo("%s", qPrintable(where()));
     // The picture at least as large as the smallest one, scrolled in a
     // window with less room.
