@@ -156,6 +156,9 @@ fi
 for link in "$WINEPREFIX"/drive_c/users/*/*; do
   if [[ -L "$link" ]]; then rm "$link" && mkdir "$link"; fi
 done
+# Nor a payment an earlier run left unsaved: it would be offered back at the
+# next start, with its question before the window the checks wait for.
+rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/"ПД-4сб (налог)"
 
 echo "== The core and render tests under Wine"
 (cd "$build" && ctest -R '^tst_' --output-on-failure)

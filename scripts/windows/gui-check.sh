@@ -19,8 +19,7 @@ trap 'kill "$keeper" 2>/dev/null || true' EXIT
 # A Russian keyboard: xdotool then presses the keys every value needs as they
 # are, rather than remapping keys on the fly (which loses keys under load).
 setxkbmap ru
-# From the bottom panel's left: the save and exit buttons (ui/mainwindow.cpp).
-save_x=$((65 + 35 / 2)) exit_x=$((503 + 36 / 2)) panel_from_bottom=16
+. "$(dirname "$0")/program-window.sh"
 
 # The window opens with the grid's first row taking the keys.
 rows=("УФК по г. Москве (ИФНС № 27)" 772701001 7727094830 "ИФНС России № 27" 45397000
@@ -52,31 +51,26 @@ run() { # name, command...
   shift
   rm -rf "$dir" && mkdir -p "$dir"
   (cd "$dir" && exec "$@") >"$dir.log" 2>&1 &
-  local pid=$! window=""
-  for _ in $(seq 120); do
-    window=$(xdotool search --onlyvisible --name "^Quillo: " 2>/dev/null | head -1 || true)
-    [[ -n "$window" ]] && break
-    kill -0 "$pid" 2>/dev/null || { echo "$name: the program ended before its window showed" >&2; cat "$dir.log" >&2; return 1; }
-    sleep 1
-  done
-  [[ -n "$window" ]] || { echo "$name: no window captioned \"$caption\"" >&2; kill "$pid"; return 1; }
-  xdotool windowfocus --sync "$window"
-  until_true "$name: the window never took the keys" '[[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]'
+  local pid=$! window
+  window=$(program_window "$pid" "$dir.png") || {
+    echo "$name: no window captioned \"$caption\" took the keys; the screen is in $dir.png" >&2
+    cat "$dir.log" >&2
+    kill "$pid" 2>/dev/null
+    return 1
+  }
   # Down after every row but the last: the next one is the status list's.
   local n=0
   for value in "${rows[@]}"; do
     ((n++)) && xdotool key Down
     xdotool type --delay 30 "$value"
   done
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  local y=$((HEIGHT - panel_from_bottom))
-  xdotool mousemove --window "$window" "$save_x" "$y" click 1
+  click_panel "$window" "$save_x"
   until_true "$name: the first payment was not saved" '[[ $(entries "$dir") -eq 1 ]]'
   # A second payment: another payer, saved beside the first.
   xdotool key Up Up Up
   xdotool type --delay 30 "Петров Пётр"
   xdotool key Up
-  xdotool mousemove --window "$window" "$save_x" "$y" click 1
+  click_panel "$window" "$save_x"
   until_true "$name: the second payment was not saved" '[[ $(entries "$dir") -eq 2 ]]'
   # The first payment deleted in the journal's view, which opens on the
   # newest entry; the view is there once the bottom panel shows its own
@@ -84,7 +78,8 @@ run() { # name, command...
   xdotool mousemove 0 0
   local panel
   panel=$(panel_pixels "$window")
-  xdotool key ctrl+j
+  click_panel "$window" "$journal_x"
+  xdotool mousemove 0 0
   until_true "$name: the journal view did not open" '[[ $(panel_pixels "$window") != "$panel" ]]'
   xdotool key Up Delete
   until_true "$name: no question before the delete" \
@@ -94,7 +89,7 @@ run() { # name, command...
   if [[ -n "$shot" && "$name" == windows ]]; then
     import -window root "$shot"
   fi
-  xdotool mousemove --window "$window" "$exit_x" "$y" click 1
+  click_panel "$window" "$exit_x"
   for _ in $(seq 60); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 1

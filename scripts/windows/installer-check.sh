@@ -48,13 +48,12 @@ for lnk in "$menu/$shortcut" "$desktop/$shortcut"; do
 done
 
 # The program as the shortcut starts it: in the journal's folder. One value
-# typed and saved with the save button (where scripts/windows/gui-check.sh
-# clicks it), then the exit button.
-save_x=$((65 + 35 / 2)) exit_x=$((503 + 36 / 2)) panel_from_bottom=16
+# typed and saved with the save button, then the exit button.
 xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
 keeper=$!
 trap 'kill "$keeper" 2>/dev/null || true' EXIT
 setxkbmap ru
+. "$here/program-window.sh"
 # A process of ours ending, within a minute.
 ends() { # PID
   timeout 60 tail --pid="$1" -f /dev/null
@@ -62,25 +61,23 @@ ends() { # PID
 start_program() { # [PROGRAM, by default the installed one]
   (cd "$journal_dir" && exec "${ru[@]}" wine "${1:-$programs_win\\pd4sb.exe}") >"$work/pd4sb.log" 2>&1 &
   pid=$!
-  window=$(timeout 120 xdotool search --sync --onlyvisible --name "^Quillo: " | head -1) ||
-    { cat "$work/pd4sb.log" >&2; fail "the installed pd4sb.exe showed no window"; }
+  window=$(program_window "$pid" "$work/no-window.png") || {
+    cat "$work/pd4sb.log" >&2
+    fail "no window of the installed pd4sb.exe took the keys; the screen is in $work/no-window.png"
+  }
 }
 close_program() {
   # Above a setup's question, should that cover the exit button.
   xdotool windowraise "$window"
-  eval "$(xdotool getwindowgeometry --shell "$window")"
-  xdotool mousemove --window "$window" "$exit_x" "$((HEIGHT - panel_from_bottom))" click 1
+  click_panel "$window" "$exit_x"
   ends "$pid" || fail "the exit button did not close pd4sb.exe"
   wait "$pid" || { cat "$work/pd4sb.log" >&2; fail "pd4sb.exe failed"; }
 }
 start_program
-xdotool windowfocus --sync "$window"
 # The window opens with the first row, the recipient's, taking the keys.
 recipient="УФК по г. Москве (ИФНС № 27)"
 xdotool type --delay 30 "$recipient"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-y=$((HEIGHT - panel_from_bottom))
-xdotool mousemove --window "$window" "$save_x" "$y" click 1
+click_panel "$window" "$save_x"
 for _ in $(seq 600); do
   [[ -s "$journal_dir/vrelok.base" ]] && break
   kill -0 "$pid" 2>/dev/null || break

@@ -19,17 +19,17 @@ xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
 keeper=$!
 trap 'kill "$keeper" 2>/dev/null || true; "$root/scripts/cups.sh" --stop "$work/cups" || true' EXIT
 setxkbmap ru
+. "$root/scripts/windows/program-window.sh"
 
 # One value typed: the fewer the keys, the fewer a busy machine can lose;
 # the frame and the fonts of the labels do not depend on the values.
 recipient="УФК по г. Москве (ИФНС № 27)"
 (cd "$work/run" && exec env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows") >"$work/pd4sb.log" 2>&1 &
 pid=$!
-window=$(timeout 120 xdotool search --sync --onlyvisible --name "^Quillo: " | head -1) ||
-  { cat "$work/pd4sb.log" >&2; fail "pd4sb.exe showed no window"; }
-xdotool windowfocus --sync "$window"
+window=$(program_window "$pid" "$work/no-window.png") ||
+  { cat "$work/pd4sb.log" >&2; fail "no window of pd4sb.exe took the keys; the screen is in $work/no-window.png"; }
 xdotool type --delay 30 "$recipient"
-xdotool key ctrl+p
+click_panel "$window" "$print_x"
 dialog=$(timeout 60 xdotool search --sync --onlyvisible --name "^Печать$" | head -1) || {
   import -window root "$work/no-dialog.png"
   fail "no print dialog; the screen is in $work/no-dialog.png"
@@ -47,7 +47,16 @@ for _ in $(seq 1200); do
 done
 [[ -n "$pdf" ]] || fail "no page from the PDF queue"
 cp "$pdf" "$work/printed.pdf" && rm -f "$pdf"
-kill "$pid" 2>/dev/null || true
+# Saved and left by the exit button: a payment left unsaved would be offered
+# back at the next start, by the next run of this check too.
+click_panel "$window" "$save_x"
+for _ in $(seq 600); do
+  [[ -s "$work/run/vrelok.base" ]] && break
+  sleep 0.1
+done
+[[ -s "$work/run/vrelok.base" ]] || fail "the save button wrote no journal"
+click_panel "$window" "$exit_x"
+timeout 60 tail --pid="$pid" -f /dev/null || fail "the exit button did not close pd4sb.exe"
 
 printf '%s\n' "$recipient" >"$work/values.txt"
 "$linux" --values "$work/values.txt" "$work/linux.pdf"
