@@ -21,6 +21,7 @@
 #include "core/recoveryfile.h"
 #include "core/journalfile.h"
 #include "core/journallock.h"
+#include "tests/core/closedfolder.h"
 #include "tests/support/boxwatcher.h"
 #include "tests/support/fakedialogs.h"
 #include "tests/support/keys.h"
@@ -180,10 +181,12 @@ private:
 // given working folder.
 class Program {
 public:
-    explicit Program(const QString &folder)
+    // Through `wrapper` (a program and its arguments, such as strace's) when given.
+    explicit Program(const QString &folder, QStringList wrapper = {})
     {
         m_process.setWorkingDirectory(folder);
-        m_process.start(QStringLiteral(JOURNAL_WINDOW));
+        wrapper << QStringLiteral(JOURNAL_WINDOW);
+        m_process.start(wrapper.takeFirst(), wrapper);
     }
     ~Program()
     {
@@ -261,6 +264,7 @@ private Q_SLOTS:
     void twoProgramsOneJournal();
     void readOnlyCopyFollowsAndTakesOver();
     void readOnlyCopyTakesOverFromAKilledHolder();
+    void readOnlyCopyNeverWaitsForTheHolder();
     void readOnlyCopyAsksBeforeAnEntryReplacesTheTyped_data();
     void readOnlyCopyAsksBeforeAnEntryReplacesTheTyped();
     void barInValueNeverShiftsFields();
@@ -1191,6 +1195,68 @@ void TestJournalView::readOnlyCopyTakesOverFromAKilledHolder()
         return;
     savedIntoTheJournal(u"Second"_s, 2);
     QCOMPARE(boxes.texts.size(), 2);
+}
+
+// The read-only window looks at the lock now and then. A holder that locks
+// the journal itself, for want of a lock file, may keep it for hours: a look
+// that gave it time to let go, as a start does, would stop the window each
+// time. The second program runs under strace; once it has started, its
+// window's thread looks at the journal's lock and never sleeps.
+void TestJournalView::readOnlyCopyNeverWaitsForTheHolder()
+{
+    const QString strace = QStandardPaths::findExecutable(u"strace"_s);
+    if (strace.isEmpty())
+        QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
+    const QString journal = m_dir.filePath(JournalFileName);
+    {
+        QFile f(journal);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("01.01.2024|First|||||||||||||||||\r\n") > 0);
+    }
+    std::unique_ptr<Program> holder;
+    {
+        // No lock file can be made: the holder locks the journal itself.
+        ClosedFolder closed(m_dir.path());
+        if (!closed.isClosed())
+            QSKIP(qPrintable(closed.whyNot()));
+        holder = std::make_unique<Program>(m_dir.path());
+        QVERIFY(!holder->until(u"started"_s).isEmpty());
+    }
+    // A lock file made since, by an earlier version or another user's start.
+    {
+        QFile lock(journal + u".lock"_s);
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+    }
+    QTemporaryDir traceDir;
+    const QString log = traceDir.filePath(u"trace"_s);
+    Program reader(m_dir.path(), {strace, u"-f"_s, u"-qq"_s, u"-y"_s, u"-o"_s, log, u"-e"_s,
+                                  u"trace=write,fcntl,nanosleep,clock_nanosleep"_s});
+    QVERIFY(!reader.until(u"started"_s).isEmpty());
+    // The calls of the window's thread (the process's first) after "started".
+    const auto afterStart = [&log] {
+        QFile f(log);
+        QStringList calls;
+        if (!f.open(QIODevice::ReadOnly))
+            return calls;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        const QByteArray main = lines.value(0).split(' ').value(0);
+        bool started = false;
+        for (const QByteArray &line : lines) {
+            if (!line.startsWith(main + ' '))
+                continue;
+            if (started)
+                calls << QString::fromUtf8(line);
+            else
+                started = line.contains("write(1") && line.contains("started");
+        }
+        return calls;
+    };
+    const auto looks = [&] {
+        return afterStart().filter(u"F_OFD_GETLK"_s).filter(JournalFileName + u">"_s).size();
+    };
+    // Three looks: the poll's, every two seconds.
+    QTRY_VERIFY_WITH_TIMEOUT(looks() >= 3, 60000);
+    const QStringList sleeps = afterStart().filter(QRegularExpression(u"nanosleep\\("_s));
+    QVERIFY2(sleeps.isEmpty(), qPrintable(sleeps.mid(0, 3).join(u'\n')));
 }
 
 void TestJournalView::barInValueNeverShiftsFields()
