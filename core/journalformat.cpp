@@ -92,7 +92,6 @@ QString SanitizeValue(const QString &value)
 
 JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
 {
-    MarkAllFree(table);
     JournalLoadResult r;
     // "|", CR and LF are single ASCII bytes in the code page: the lines and
     // fields are cut on the bytes and each field decoded on its own.
@@ -165,6 +164,8 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
             NoteNotTaken(r, lineNo);
         }
     }
+    // Marked last, so that a taken slot's date is set once.
+    MarkFreeFrom(table, slot);
     r.entriesLoaded = slot;
     return r;
 }
