@@ -244,6 +244,8 @@ void TestJournalFile::parse_data()
     QTest::newRow("spaces are an entry") << QByteArray(" \r\n") << QStringList{Full({u" "_s})} << 0 << 0;
     QTest::newRow("none lines take no slot")
         << QByteArray("d1|a\r\nnone|x|y\r\nnone\r\nd2|b\r\n") << twoEntries << 0 << 0;
+    QTest::newRow("a first field that only begins with none is an entry")
+        << QByteArray("nonesuch|a\r\nnone\r\n") << QStringList{Full({u"nonesuch"_s, u"a"_s})} << 0 << 0;
     QTest::newRow("trailing blank line") << QByteArray("d1|a\r\nd2|b\r\n\r\n") << twoEntries << 0 << 0;
     QTest::newRow("blank and separator-only lines between entries")
         << QByteArray("d1|a\r\n\r\n||||||||||||||||||\r\n|\n\nd2|b\r\n") << twoEntries << 0 << 0;
@@ -257,6 +259,8 @@ void TestJournalFile::parse_data()
     QTest::newRow("more than 18 separators: first 19 fields kept, line not taken")
         << (u"d1|a\r\n"_s + twentyOne.join(u'|') + u"\r\nd2|b\r\n"_s).toLatin1()
         << QStringList{Full({d1, u"a"_s}), nineteen.join(u'|'), Full({d2, u"b"_s})} << 1 << 2;
+    QTest::newRow("a 20th field, empty: line not taken")
+        << (nineteen.join(u'|') + u"|\r\n"_s).toLatin1() << QStringList{nineteen.join(u'|')} << 1 << 1;
     // Kept, its 19 empty fields would be written as a separator-only line
     // that the next load skips, moving every later entry up by one.
     QTest::newRow("more than 18 separators, first 19 fields empty: no slot, line not taken")
@@ -280,6 +284,13 @@ void TestJournalFile::parse_data()
         << QByteArray("d1|a|b|c\r\nd1|a\r\nnone|a|b|c\r\nd1|a|x|c\r\n")
         << QStringList{Full({d1, u"a"_s, u"b"_s, u"c"_s}), Full({d1, u"a"_s}),
                        Full({d1, u"a"_s, u"x"_s, u"c"_s})}
+        << 0 << 0;
+
+    // A value that begins like the previous entry's, or ends before it does, is its own.
+    QTest::newRow("values longer and shorter than the previous entry's")
+        << QByteArray("d1|ab|c\r\nd1|abc|c\r\nd1|ab|c\r\nd1|ab|cd\r\nd1|ab|c\r\nd1|a\r\n")
+        << QStringList{Full({d1, u"ab"_s, u"c"_s}), Full({d1, u"abc"_s, u"c"_s}), Full({d1, u"ab"_s, u"c"_s}),
+                       Full({d1, u"ab"_s, u"cd"_s}), Full({d1, u"ab"_s, u"c"_s}), Full({d1, u"a"_s})}
         << 0 << 0;
 
     // 1002 lines: a "none" line at line 2, so the 1000 entries end at line
