@@ -64,6 +64,15 @@ bool BeginsWithField(QByteArrayView text, QByteArrayView value)
     return text.startsWith(value) && (text.size() == value.size() || text[value.size()] == '|');
 }
 
+// Whether the string is the bytes decoded: the same characters, and not
+// null, as no decoded string is.
+bool ReadsAs(const QString &text, QByteArrayView bytes)
+{
+    return text.size() == bytes.size() && !text.isNull()
+           && std::equal(bytes.begin(), bytes.end(), text.begin(),
+                         [](char b, QChar c) { return Cp1251Char(static_cast<unsigned char>(b)) == c.unicode(); });
+}
+
 void NoteNotTaken(JournalLoadResult &r, int lineNo)
 {
     ++r.linesNotTaken;
@@ -146,15 +155,20 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
         size_t field = 0;
         for (; field < JournalEntryStrings && from <= line.size(); ++field) {
             const QByteArrayView rest = line.sliced(from);
+            QString &kept = entry.s[field];
             // Payments repeat the payee's details: where the line goes on
             // with the previous entry's value, the field is that value,
-            // found without a search, and shares that entry's string.
+            // found without a search, and shares that entry's string. A
+            // string the slot holds already stays: a reload (the read-only
+            // window follows the journal) sets none that did not change.
             if (above && BeginsWithField(rest, previous[field])) {
-                entry.s[field] = above->s[field];
+                if (!kept.isSharedWith(above->s[field]))
+                    kept = above->s[field];
             } else {
                 const qsizetype bar = rest.indexOf('|');
                 previous[field] = rest.first(bar < 0 ? rest.size() : bar);
-                entry.s[field] = DecodeCp1251(previous[field]);
+                if (!ReadsAs(kept, previous[field]))
+                    kept = DecodeCp1251(previous[field]);
             }
             from += previous[field].size() + 1;
         }

@@ -151,6 +151,8 @@ private Q_SLOTS:
     void entryCount();
     void parse_data();
     void parse();
+    void reload_data();
+    void reload();
     void roundTrip_data();
     void roundTrip();
     void serializeLayout();
@@ -329,6 +331,50 @@ void TestJournalFile::parse()
     QCOMPARE(r.linesNotTaken, notTaken);
     QCOMPARE(r.firstLineNotTaken, firstNotTaken);
     QCOMPARE(JournalLoadWarning(r).isEmpty(), notTaken == 0);
+}
+
+void TestJournalFile::reload_data()
+{
+    QTest::addColumn<QByteArray>("earlier"); // the file the table was loaded from before
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray entries = "d1|a|b|c\r\nd1|a|b|c\r\nd2|a|x|c\r\n";
+    QTest::newRow("into an empty table") << QByteArray() << QByteArray("d1|a||\r\nd1|a|\r\n|\r\n");
+    QTest::newRow("the same file again") << entries << entries;
+    QTest::newRow("one value changed") << entries << QByteArray("d1|a|b|c\r\nd1|a|y|c\r\nd2|a|x|c\r\n");
+    QTest::newRow("a repeated value changed") << entries << QByteArray("d1|a|z|c\r\nd1|a|z|c\r\nd2|a|x|c\r\n");
+    QTest::newRow("entries moved down") << entries << "d0|q|r|s\r\n" + entries;
+    QTest::newRow("fewer entries") << entries << QByteArray("d1|a|b|c\r\n");
+    QTest::newRow("more entries") << QByteArray("d1|a\r\n") << entries;
+    QTest::newRow("a free line between") << entries << QByteArray("d1|a|b|c\r\nnone|a\r\nd1|a|b|c\r\n");
+    QTest::newRow("empty values where there were none")
+        << QByteArray("d1|a\r\nd1|a\r\n") << QByteArray("d1|a|\r\nd1|a||\r\n");
+    QTest::newRow("no values where there were empty ones")
+        << QByteArray("d1|a||\r\nd1|a||\r\n") << QByteArray("d1|a\r\nd1|a\r\n");
+}
+
+// A load over a table that holds an earlier load gives what a load over
+// strings that no file holds gives, down to which strings are null.
+void TestJournalFile::reload()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, file);
+
+    auto expected = NewTable();
+    for (JournalEntry &e : *expected)
+        e.s.fill(u"not in any file"_s);
+    const JournalLoadResult first = ParseJournal(file, *expected);
+    auto reloaded = NewTable();
+    ParseJournal(earlier, *reloaded);
+    const JournalLoadResult again = ParseJournal(file, *reloaded);
+
+    QCOMPARE(again.entriesLoaded, first.entriesLoaded);
+    QCOMPARE(EntriesOf(*reloaded), EntriesOf(*expected));
+    for (int slot = 0; slot < first.entriesLoaded; ++slot)
+        for (int i = 0; i < JournalEntryStrings; ++i)
+            QVERIFY2((*reloaded)[std::size_t(slot)].s[std::size_t(i)].isNull()
+                         == (*expected)[std::size_t(slot)].s[std::size_t(i)].isNull(),
+                     qPrintable(QStringLiteral("entry %1, string %2").arg(slot).arg(i)));
 }
 
 void TestJournalFile::roundTrip_data()
