@@ -16,8 +16,8 @@ std::optional<int> FirstFreeSlot(const JournalTable &t)
     return std::nullopt;
 }
 
-void MarkAllFree(JournalTable &t)
+void MarkFreeFrom(JournalTable &t, int first)
 {
-    for (auto &e : t)
-        e.s[0] = FreeMarker;
+    for (size_t i = size_t(first); i < t.size(); ++i)
+        t[i].s[0] = FreeMarker;
 }

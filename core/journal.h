@@ -26,8 +26,9 @@ inline bool IsFree(const JournalEntry &e) { return e.s[0] == FreeMarker; }
 int EntryCount(const JournalTable &t);
 // Lowest free slot, none when the journal is full.
 std::optional<int> FirstFreeSlot(const JournalTable &t);
-// Marks every slot free; the value strings are left as they are.
-void MarkAllFree(JournalTable &t);
+// Marks the slots from first on free; the value strings are left as they are.
+void MarkFreeFrom(JournalTable &t, int first);
+inline void MarkAllFree(JournalTable &t) { MarkFreeFrom(t, 0); }
 
 // The program's journal.
 extern JournalTable Journal;

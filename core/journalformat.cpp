@@ -57,6 +57,22 @@ bool HoldsOnlySeparators(QByteArrayView line)
     return std::all_of(line.begin(), line.end(), [](char c) { return c == '|'; });
 }
 
+// Whether the text begins with the field's value, whole: the text ends
+// after it or goes on with the next field.
+bool BeginsWithField(QByteArrayView text, QByteArrayView value)
+{
+    return text.startsWith(value) && (text.size() == value.size() || text[value.size()] == '|');
+}
+
+// Whether the string is the bytes decoded: the same characters, and not
+// null, as no decoded string is.
+bool ReadsAs(const QString &text, QByteArrayView bytes)
+{
+    return text.size() == bytes.size() && !text.isNull()
+           && std::equal(bytes.begin(), bytes.end(), text.begin(),
+                         [](char b, QChar c) { return Cp1251Char(static_cast<unsigned char>(b)) == c.unicode(); });
+}
+
 void NoteNotTaken(JournalLoadResult &r, int lineNo)
 {
     ++r.linesNotTaken;
@@ -92,15 +108,14 @@ QString SanitizeValue(const QString &value)
 
 JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
 {
-    MarkAllFree(table);
     JournalLoadResult r;
     // "|", CR and LF are single ASCII bytes in the code page: the lines and
     // fields are cut on the bytes and each field decoded on its own.
     const QByteArrayView text(bytes);
     const QByteArray freeMarker = FreeMarker.toLatin1();
-    // The fields of the entry taken before this one, as bytes.
+    // The fields of the entry taken last, as bytes; each field's is replaced
+    // as the next entry's is read.
     std::array<QByteArrayView, JournalEntryStrings> previous;
-    std::array<QByteArrayView, JournalEntryStrings> current;
 
     int slot = 0;
     int lineNo = 0;
@@ -118,8 +133,7 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
 
         if (HoldsOnlySeparators(line))
             continue;
-        const qsizetype firstBar = line.indexOf('|');
-        if (line.first(firstBar < 0 ? line.size() : firstBar) == freeMarker)
+        if (BeginsWithField(line, freeMarker))
             continue;
         if (line.size() > JournalEntryStrings && HoldsOnlySeparators(line.first(JournalEntryStrings))) {
             // 19 separators first: the 19 kept fields are empty. Written back,
@@ -134,37 +148,41 @@ JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table)
             NoteNotTaken(r, lineNo);
             continue;
         }
-        auto &entry = table[size_t(slot++)];
+        auto &entry = table[size_t(slot)];
+        const JournalEntry *above = slot > 0 ? &table[size_t(slot - 1)] : nullptr;
+        ++slot;
+        qsizetype from = 0; // where the next field begins: past the line's end when none does
         size_t field = 0;
-        qsizetype from = 0;
-        for (;;) {
-            const qsizetype bar = line.indexOf('|', from);
-            const qsizetype end = bar < 0 ? line.size() : bar;
-            if (field < JournalEntryStrings) {
-                const QByteArrayView value = line.sliced(from, end - from);
-                // Payments repeat the payee's details: share the previous
-                // entry's string where the bytes are the same.
-                if (slot > 1 && value == previous[field])
-                    entry.s[field] = table[size_t(slot - 2)].s[field];
-                else
-                    entry.s[field] = DecodeCp1251(value);
-                current[field] = value;
+        for (; field < JournalEntryStrings && from <= line.size(); ++field) {
+            const QByteArrayView rest = line.sliced(from);
+            QString &kept = entry.s[field];
+            // Payments repeat the payee's details: where the line goes on
+            // with the previous entry's value, the field is that value,
+            // found without a search, and shares that entry's string. A
+            // string the slot holds already stays: a reload (the read-only
+            // window follows the journal) sets none that did not change.
+            if (above && BeginsWithField(rest, previous[field])) {
+                if (!kept.isSharedWith(above->s[field]))
+                    kept = above->s[field];
+            } else {
+                const qsizetype bar = rest.indexOf('|');
+                previous[field] = rest.first(bar < 0 ? rest.size() : bar);
+                if (!ReadsAs(kept, previous[field]))
+                    kept = DecodeCp1251(previous[field]);
             }
-            ++field;
-            if (bar < 0)
-                break;
-            from = bar + 1;
+            from += previous[field].size() + 1;
         }
         for (size_t i = field; i < JournalEntryStrings; ++i) {
             entry.s[i] = QString();
-            current[i] = {};
+            previous[i] = {};
         }
-        previous = current;
-        if (field > JournalEntryStrings) {
+        if (from <= line.size()) { // a 20th field
             ++r.linesTooManyFields;
             NoteNotTaken(r, lineNo);
         }
     }
+    // Marked last, so that a taken slot's date is set once.
+    MarkFreeFrom(table, slot);
     r.entriesLoaded = slot;
     return r;
 }

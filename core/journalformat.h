@@ -31,7 +31,7 @@ struct JournalLoadResult : FileOutcome {
 // Windows-1251). Values holding neither come back unchanged.
 QString SanitizeValue(const QString &value);
 
-// Marks all slots free, then fills slots 0, 1, ... from the lines of the file.
+// Fills slots 0, 1, ... from the lines of the file and marks the rest free.
 // Blank lines, lines of separators only and lines whose first field is "none"
 // take no slot, so the entries after them are not lost.
 JournalLoadResult ParseJournal(const QByteArray &bytes, JournalTable &table);

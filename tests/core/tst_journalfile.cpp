@@ -151,6 +151,8 @@ private Q_SLOTS:
     void entryCount();
     void parse_data();
     void parse();
+    void reload_data();
+    void reload();
     void roundTrip_data();
     void roundTrip();
     void serializeLayout();
@@ -244,6 +246,8 @@ void TestJournalFile::parse_data()
     QTest::newRow("spaces are an entry") << QByteArray(" \r\n") << QStringList{Full({u" "_s})} << 0 << 0;
     QTest::newRow("none lines take no slot")
         << QByteArray("d1|a\r\nnone|x|y\r\nnone\r\nd2|b\r\n") << twoEntries << 0 << 0;
+    QTest::newRow("a first field that only begins with none is an entry")
+        << QByteArray("nonesuch|a\r\nnone\r\n") << QStringList{Full({u"nonesuch"_s, u"a"_s})} << 0 << 0;
     QTest::newRow("trailing blank line") << QByteArray("d1|a\r\nd2|b\r\n\r\n") << twoEntries << 0 << 0;
     QTest::newRow("blank and separator-only lines between entries")
         << QByteArray("d1|a\r\n\r\n||||||||||||||||||\r\n|\n\nd2|b\r\n") << twoEntries << 0 << 0;
@@ -257,6 +261,8 @@ void TestJournalFile::parse_data()
     QTest::newRow("more than 18 separators: first 19 fields kept, line not taken")
         << (u"d1|a\r\n"_s + twentyOne.join(u'|') + u"\r\nd2|b\r\n"_s).toLatin1()
         << QStringList{Full({d1, u"a"_s}), nineteen.join(u'|'), Full({d2, u"b"_s})} << 1 << 2;
+    QTest::newRow("a 20th field, empty: line not taken")
+        << (nineteen.join(u'|') + u"|\r\n"_s).toLatin1() << QStringList{nineteen.join(u'|')} << 1 << 1;
     // Kept, its 19 empty fields would be written as a separator-only line
     // that the next load skips, moving every later entry up by one.
     QTest::newRow("more than 18 separators, first 19 fields empty: no slot, line not taken")
@@ -280,6 +286,13 @@ void TestJournalFile::parse_data()
         << QByteArray("d1|a|b|c\r\nd1|a\r\nnone|a|b|c\r\nd1|a|x|c\r\n")
         << QStringList{Full({d1, u"a"_s, u"b"_s, u"c"_s}), Full({d1, u"a"_s}),
                        Full({d1, u"a"_s, u"x"_s, u"c"_s})}
+        << 0 << 0;
+
+    // A value that begins like the previous entry's, or ends before it does, is its own.
+    QTest::newRow("values longer and shorter than the previous entry's")
+        << QByteArray("d1|ab|c\r\nd1|abc|c\r\nd1|ab|c\r\nd1|ab|cd\r\nd1|ab|c\r\nd1|a\r\n")
+        << QStringList{Full({d1, u"ab"_s, u"c"_s}), Full({d1, u"abc"_s, u"c"_s}), Full({d1, u"ab"_s, u"c"_s}),
+                       Full({d1, u"ab"_s, u"cd"_s}), Full({d1, u"ab"_s, u"c"_s}), Full({d1, u"a"_s})}
         << 0 << 0;
 
     // 1002 lines: a "none" line at line 2, so the 1000 entries end at line
@@ -318,6 +331,50 @@ void TestJournalFile::parse()
     QCOMPARE(r.linesNotTaken, notTaken);
     QCOMPARE(r.firstLineNotTaken, firstNotTaken);
     QCOMPARE(JournalLoadWarning(r).isEmpty(), notTaken == 0);
+}
+
+void TestJournalFile::reload_data()
+{
+    QTest::addColumn<QByteArray>("earlier"); // the file the table was loaded from before
+    QTest::addColumn<QByteArray>("file");
+
+    const QByteArray entries = "d1|a|b|c\r\nd1|a|b|c\r\nd2|a|x|c\r\n";
+    QTest::newRow("into an empty table") << QByteArray() << QByteArray("d1|a||\r\nd1|a|\r\n|\r\n");
+    QTest::newRow("the same file again") << entries << entries;
+    QTest::newRow("one value changed") << entries << QByteArray("d1|a|b|c\r\nd1|a|y|c\r\nd2|a|x|c\r\n");
+    QTest::newRow("a repeated value changed") << entries << QByteArray("d1|a|z|c\r\nd1|a|z|c\r\nd2|a|x|c\r\n");
+    QTest::newRow("entries moved down") << entries << "d0|q|r|s\r\n" + entries;
+    QTest::newRow("fewer entries") << entries << QByteArray("d1|a|b|c\r\n");
+    QTest::newRow("more entries") << QByteArray("d1|a\r\n") << entries;
+    QTest::newRow("a free line between") << entries << QByteArray("d1|a|b|c\r\nnone|a\r\nd1|a|b|c\r\n");
+    QTest::newRow("empty values where there were none")
+        << QByteArray("d1|a\r\nd1|a\r\n") << QByteArray("d1|a|\r\nd1|a||\r\n");
+    QTest::newRow("no values where there were empty ones")
+        << QByteArray("d1|a||\r\nd1|a||\r\n") << QByteArray("d1|a\r\nd1|a\r\n");
+}
+
+// A load over a table that holds an earlier load gives what a load over
+// strings that no file holds gives, down to which strings are null.
+void TestJournalFile::reload()
+{
+    QFETCH(QByteArray, earlier);
+    QFETCH(QByteArray, file);
+
+    auto expected = NewTable();
+    for (JournalEntry &e : *expected)
+        e.s.fill(u"not in any file"_s);
+    const JournalLoadResult first = ParseJournal(file, *expected);
+    auto reloaded = NewTable();
+    ParseJournal(earlier, *reloaded);
+    const JournalLoadResult again = ParseJournal(file, *reloaded);
+
+    QCOMPARE(again.entriesLoaded, first.entriesLoaded);
+    QCOMPARE(EntriesOf(*reloaded), EntriesOf(*expected));
+    for (int slot = 0; slot < first.entriesLoaded; ++slot)
+        for (int i = 0; i < JournalEntryStrings; ++i)
+            QVERIFY2((*reloaded)[std::size_t(slot)].s[std::size_t(i)].isNull()
+                         == (*expected)[std::size_t(slot)].s[std::size_t(i)].isNull(),
+                     qPrintable(QStringLiteral("entry %1, string %2").arg(slot).arg(i)));
 }
 
 void TestJournalFile::roundTrip_data()
