@@ -4,20 +4,25 @@
 // a POSIX file system may keep after a cut at each call: everything up to
 // the last completed sync, then each prefix of what follows, with each
 // unsynced write, cut, rename or link dropped, or a write torn at a 4 KiB
-// page. The next start, by a reader and by the holder, must find the old
-// journal or the new one, and the new one once the save was reported done.
+// page. A write of more than 64 KiB, or a run of writes one after another
+// into one file that makes as much (a copy's chunks), is one write torn at
+// its middle page and before its last page only: a 64 MB copy would leave
+// millions of states otherwise. The next start, by a reader and by the
+// holder, must find the old journal or the new one, and the new one once
+// the save was reported done; states alike on the disk are checked once.
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <map>
 #include <memory>
-#include <optional>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,6 +35,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr qint64 Page = 4096;
+// A larger write is torn in a few places only (TearEdges).
+constexpr qint64 ManyPages = 16 * Page;
 
 const QByteArray OldJournal = "01.01.2024|a|||||||||||||||||\r\n02.01.2024|b|||||||||||||||||\r\n"
                               "03.01.2024|c|||||||||||||||||\r\n";
@@ -62,6 +69,10 @@ struct Disk {
             break;
         case Op::Write: {
             QByteArray &b = bytes[op.inode];
+            if (b.isEmpty() && op.at == 0) {
+                b = op.data; // shared, not copied: a copy's 64 MB stay one array
+                break;
+            }
             if (b.size() < op.at + op.data.size())
                 b.resize(op.at + op.data.size(), '\0');
             b.replace(op.at, op.data.size(), op.data);
@@ -90,35 +101,55 @@ struct Disk {
     }
 };
 
+int HexDigit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
 // strace's text with -xx: every byte of a string as \xHH, other characters as they are.
-QByteArray Unescape(QStringView text)
+QByteArray Unescape(QByteArrayView text)
 {
-    QByteArray out;
+    QByteArray out(text.size(), Qt::Uninitialized);
+    char *o = out.data();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\\' && i + 3 < text.size() + 0 && text[i + 1] == u'x') {
-            out.append(char(text.mid(i + 2, 2).toInt(nullptr, 16)));
-            i += 3;
-        } else if (text[i] == u'\\' && i + 1 < text.size()) {
-            const QChar c = text[++i];
-            out.append(c == u'n' ? '\n' : c == u'r' ? '\r' : c == u't' ? '\t' : c == u'0' ? '\0' : char(c.unicode()));
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            *o++ = text[i];
+            continue;
+        }
+        const char c = text[++i];
+        if (c == 'x' && i + 2 < text.size()) {
+            *o++ = char(HexDigit(text[i + 1]) << 4 | HexDigit(text[i + 2]));
+            i += 2;
         } else {
-            out.append(text[i].toLatin1());
+            *o++ = c == 'n' ? '\n' : c == 'r' ? '\r' : c == 't' ? '\t' : c == '0' ? '\0' : c;
         }
     }
+    out.truncate(o - out.constData());
     return out;
 }
 
-// The quoted strings of a call's arguments, in order.
-QList<QByteArray> Strings(const QString &args)
+// One line of the record: its text with every quoted string emptied, and
+// those strings' bytes in order. A 64 MB write is one line of 256 MB, whose
+// bytes go straight from the record into one array.
+struct Line {
+    QString text;
+    QList<QByteArray> strings;
+};
+
+Line SplitLine(QByteArrayView line)
 {
-    QList<QByteArray> out;
-    for (qsizetype i = args.indexOf(u'"'); i >= 0; i = args.indexOf(u'"', i + 1)) {
+    Line out;
+    QByteArray text;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        text.append(line[i]);
+        if (line[i] != '"')
+            continue;
         qsizetype end = i + 1;
-        while (end < args.size() && args[end] != u'"')
-            end += args[end] == u'\\' ? 2 : 1;
-        out << Unescape(QStringView(args).sliced(i + 1, std::min(end, args.size()) - i - 1));
+        while (end < line.size() && line[end] != '"')
+            end += line[end] == '\\' ? 2 : 1;
+        end = std::min(end, line.size());
+        out.strings << Unescape(line.sliced(i + 1, end - i - 1));
+        text.append('"');
         i = end;
     }
+    out.text = QString::fromLatin1(text);
     return out;
 }
 
@@ -135,7 +166,7 @@ Fd FdAt(const QString &args, int index)
     for (auto it = fd.globalMatch(args); it.hasNext(); ++i) {
         const auto m = it.next();
         if (i == index)
-            return {m.captured(1).toInt(), QString::fromLocal8Bit(Unescape(m.capturedView(2)))};
+            return {m.captured(1).toInt(), QString::fromLocal8Bit(Unescape(m.capturedView(2).toLatin1()))};
     }
     return {};
 }
@@ -148,7 +179,7 @@ struct Recording {
     QString error;
 };
 
-Recording Parse(const QString &log, const QString &folder, const Disk &start)
+Recording Parse(QByteArrayView log, const QString &folder, const Disk &start)
 {
     Recording r;
     std::map<QString, int> names = start.names;
@@ -160,11 +191,22 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
     std::map<int, Open> fds;
     static const QRegularExpression call(u"^(?:\\d+\\s+)?([a-z0-9_]+)\\((.*)\\)\\s+=\\s+(-?\\d+)(?:<([^>]*)>)?"_s);
     auto inFolder = [&](const QString &path) { return path == folder || path.startsWith(folder + u'/'); };
-    for (const QString &line : log.split(u'\n')) {
-        const auto m = call.match(line);
+    for (qsizetype lineStart = 0; lineStart < log.size();) {
+        qsizetype lineEnd = log.indexOf('\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = log.size();
+        const Line line = SplitLine(log.sliced(lineStart, lineEnd - lineStart));
+        lineStart = lineEnd + 1;
+        const auto m = call.match(line.text);
         if (!m.hasMatch()) {
-            if (line.contains(u"unfinished"_s) && line.contains(folder))
-                r.error = u"a call on the folder was split: "_s + line;
+            if (!line.text.contains(u"unfinished"_s))
+                continue;
+            // Paths are escaped like any string: the folder is looked for in them unescaped.
+            QString plain = QString::fromLocal8Bit(Unescape(line.text.toLatin1()));
+            for (const QByteArray &string : line.strings)
+                plain += u' ' + QString::fromLocal8Bit(string);
+            if (plain.contains(folder))
+                r.error = u"a call on the folder was split: "_s + plain;
             continue;
         }
         const QString name = m.captured(1);
@@ -173,12 +215,12 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
         if (ret < 0)
             continue;
         if (name == u"write"_s && args.startsWith(u"1<"_s)) {
-            if (Strings(args).value(0).contains("saveOk=1") && r.reported < 0)
+            if (line.strings.value(0).contains("saveOk=1") && r.reported < 0)
                 r.reported = r.ops.size();
             continue;
         }
         if (name == u"openat"_s || name == u"open"_s) {
-            const QString path = QString::fromLocal8Bit(Unescape(m.capturedView(4)));
+            const QString path = QString::fromLocal8Bit(Unescape(m.capturedView(4).toLatin1()));
             if (!inFolder(path))
                 continue;
             if (path == folder || args.contains(u"O_DIRECTORY"_s)) {
@@ -210,7 +252,7 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
         } else if (name == u"lseek"_s && ours) {
             open->second.pos = ret;
         } else if ((name == u"write"_s || name == u"pwrite64"_s) && ours) {
-            const QByteArray data = Strings(args).value(0).left(ret);
+            const QByteArray data = line.strings.value(0).left(ret);
             qint64 at = open->second.pos;
             if (name == u"pwrite64"_s)
                 at = args.section(u',', -1).trimmed().toLongLong();
@@ -222,7 +264,7 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
         } else if ((name == u"fsync"_s || name == u"fdatasync"_s) && ours) {
             r.ops.append({open->second.inode < 0 ? Op::FolderSync : Op::FileSync, open->second.inode, 0, {}, {}, {}});
         } else if (name == u"linkat"_s) {
-            const QList<QByteArray> s = Strings(args);
+            const QList<QByteArray> &s = line.strings;
             const QString to = QString::fromLocal8Bit(s.value(1));
             if (!inFolder(to))
                 continue;
@@ -236,7 +278,7 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
             names[to] = inode;
             r.ops.append({Op::Link, inode, 0, {}, {}, to});
         } else if (name.startsWith(u"rename"_s)) {
-            const QList<QByteArray> s = Strings(args);
+            const QList<QByteArray> &s = line.strings;
             const QString from = QString::fromLocal8Bit(s.value(0));
             const QString to = QString::fromLocal8Bit(s.value(1));
             if (!inFolder(to))
@@ -247,7 +289,7 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
             }
             r.ops.append({Op::Rename, -1, 0, {}, from, to});
         } else if (name.startsWith(u"unlink"_s)) {
-            const QString path = QString::fromLocal8Bit(Strings(args).value(0));
+            const QString path = QString::fromLocal8Bit(line.strings.value(0));
             if (!inFolder(path))
                 continue;
             names.erase(path);
@@ -259,66 +301,197 @@ Recording Parse(const QString &log, const QString &folder, const Disk &start)
     return r;
 }
 
-// Every state a cut after the first `issued` calls may leave.
-QList<std::pair<QString, Disk>> CrashStates(const Disk &start, const QList<Op> &ops, qsizetype issued)
+// Each run of writes one after another into one file, with no other call
+// between them, that makes more than ManyPages: one write, so that a copy's
+// 1 MB chunks are torn as the one file they make.
+void MergeRuns(Recording &r)
 {
-    qsizetype synced = -1;
-    for (qsizetype i = 0; i < issued; ++i)
-        if (ops[i].kind == Op::FileSync || ops[i].kind == Op::FolderSync)
-            synced = i;
-    Disk base = start;
-    for (qsizetype i = 0; i <= synced; ++i)
-        base.apply(ops[i]);
-    QList<std::pair<QString, Disk>> states;
-    auto with = [&](const QString &what, const std::function<std::optional<Op>(qsizetype, const Op &)> &keep) {
-        Disk d = base;
-        for (qsizetype i = synced + 1; i < issued; ++i)
-            if (const std::optional<Op> op = keep(i, ops[i]))
-                d.apply(*op);
-        states.append({u"%1 calls issued, %2"_s.arg(issued).arg(what), d});
-    };
-    with(u"all kept"_s, [](qsizetype, const Op &op) { return op; });
-    for (qsizetype j = synced + 1; j < issued; ++j) {
-        if (ops[j].kind == Op::FileSync || ops[j].kind == Op::FolderSync)
-            continue;
-        with(u"call %1 lost"_s.arg(j), [j](qsizetype i, const Op &op) -> std::optional<Op> {
-            if (i == j)
-                return std::nullopt;
-            return op;
-        });
-        if (ops[j].kind != Op::Write)
-            continue;
-        // Torn at each page's edge inside the write: its first pages kept, or its last.
-        const Op &w = ops[j];
-        for (qint64 edge = (w.at / Page + 1) * Page; edge < w.at + w.data.size(); edge += Page) {
-            const qsizetype split = qsizetype(edge - w.at);
-            for (const bool head : {true, false}) {
-                with(u"call %1 torn at %2, %3 kept"_s.arg(j).arg(edge).arg(head ? u"start"_s : u"end"_s),
-                     [&, j, split, head](qsizetype i, const Op &op) {
-                         Op o = op;
-                         if (i == j)
-                             o.data = head ? op.data.left(split)
-                                           : QByteArray(split, '\0') + op.data.mid(split);
-                         return o;
-                     });
-            }
+    QList<Op> merged;
+    qsizetype reported = -1;
+    for (qsizetype i = 0; i < r.ops.size();) {
+        if (i == r.reported)
+            reported = merged.size();
+        Op op = r.ops[i];
+        qsizetype end = i + 1;
+        qint64 size = op.data.size();
+        auto follows = [&](qsizetype j) {
+            const Op &prev = r.ops[j - 1];
+            return j != r.reported && r.ops[j].kind == Op::Write && r.ops[j].inode == prev.inode
+                   && r.ops[j].at == prev.at + prev.data.size();
+        };
+        if (op.kind == Op::Write)
+            for (; end < r.ops.size() && follows(end); ++end)
+                size += r.ops[end].data.size();
+        if (end - i > 1 && size > ManyPages) {
+            op.data.reserve(size);
+            for (qsizetype j = i + 1; j < end; ++j)
+                op.data += r.ops[j].data;
+        } else {
+            end = i + 1;
         }
+        merged << op;
+        i = end;
     }
-    return states;
+    r.reported = reported < 0 ? merged.size() : reported;
+    r.ops = merged;
 }
 
-// Puts the disk's files into the folder, emptied first.
-bool Materialize(const Disk &d, const QString &folder)
+bool IsSync(const Op &op) { return op.kind == Op::FileSync || op.kind == Op::FolderSync; }
+
+// The last sync among the first `issued` calls; -1 when none.
+qsizetype LastSync(const QList<Op> &ops, qsizetype issued)
 {
-    for (const QString &name : Listing(folder))
-        QFile::remove(folder + u'/' + name);
-    for (const auto &[path, inode] : d.names) {
-        if (!WriteAll(path, d.bytes.at(inode)))
-            return false;
-        ChangeMode(path, 0666);
-    }
-    return true;
+    for (qsizetype i = issued - 1; i >= 0; --i)
+        if (IsSync(ops[i]))
+            return i;
+    return -1;
 }
+
+// The page edges inside a write that it may be torn at: every one; for a
+// large write the one in its middle and the one before its last page, with
+// its whole loss and its whole write, stand for the others.
+QList<qint64> TearEdges(const Op &w)
+{
+    QList<qint64> edges;
+    for (qint64 edge = (w.at / Page + 1) * Page; edge < w.at + w.data.size(); edge += Page)
+        edges << edge;
+    if (w.data.size() <= ManyPages || edges.size() <= 2)
+        return edges;
+    return {edges[edges.size() / 2], edges.last()};
+}
+
+// One state a cut may leave: the first `issued` calls made, those up to the
+// last sync among them kept, and of the rest all but `changed`, which is
+// lost (edge < 0) or torn at the page edge `edge`, its start or its end kept.
+struct Cut {
+    qsizetype issued = 0;
+    qsizetype changed = -1;
+    qint64 edge = -1;
+    bool startKept = true;
+};
+
+// Every cut after every call, in the order of the calls.
+QList<Cut> Cuts(const QList<Op> &ops)
+{
+    QList<Cut> cuts;
+    for (qsizetype issued = 0; issued <= ops.size(); ++issued) {
+        cuts.append(Cut{issued});
+        for (qsizetype j = LastSync(ops, issued) + 1; j < issued; ++j) {
+            if (IsSync(ops[j]))
+                continue;
+            cuts.append(Cut{issued, j});
+            if (ops[j].kind == Op::Write)
+                for (const qint64 edge : TearEdges(ops[j]))
+                    for (const bool startKept : {true, false})
+                        cuts.append(Cut{issued, j, edge, startKept});
+        }
+    }
+    return cuts;
+}
+
+QString What(const Cut &c)
+{
+    const QString issued = u"%1 calls issued, "_s.arg(c.issued);
+    if (c.changed < 0)
+        return issued + u"all kept"_s;
+    if (c.edge < 0)
+        return issued + u"call %1 lost"_s.arg(c.changed);
+    return issued
+           + u"call %1 torn at %2, %3 kept"_s.arg(c.changed).arg(c.edge).arg(c.startKept ? u"start"_s : u"end"_s);
+}
+
+// The disk each cut leaves, built on the disk as the last sync before it
+// left it, which is kept from one cut to the next (Cuts' order).
+class Replay {
+public:
+    Replay(const Disk &start, const QList<Op> &ops) : m_ops(ops), m_synced(start) {}
+
+    Disk after(const Cut &c)
+    {
+        const qsizetype synced = LastSync(m_ops, c.issued);
+        Q_ASSERT(synced >= m_syncedUpTo);
+        while (m_syncedUpTo < synced)
+            m_synced.apply(m_ops[++m_syncedUpTo]);
+        Disk d = m_synced;
+        for (qsizetype i = synced + 1; i < c.issued; ++i) {
+            if (i != c.changed) {
+                d.apply(m_ops[i]);
+            } else if (c.edge >= 0) {
+                Op torn = m_ops[i];
+                const qsizetype split = qsizetype(c.edge - torn.at);
+                torn.data = c.startKept ? torn.data.left(split) : QByteArray(split, '\0') + torn.data.mid(split);
+                d.apply(torn);
+            }
+        }
+        return d;
+    }
+
+private:
+    const QList<Op> &m_ops;
+    Disk m_synced;
+    qsizetype m_syncedUpTo = -1;
+};
+
+// The files' names, sizes and hashes, and whether the save was reported
+// done by then: two cuts alike in these are checked once.
+QByteArray Fingerprint(const Disk &d, bool reported)
+{
+    QByteArray key = reported ? "reported\n" : "\n";
+    for (const auto &[name, inode] : d.names) {
+        const QByteArray &b = d.bytes.at(inode);
+        key += name.toUtf8() + '\0' + QByteArray::number(b.size()) + '\0'
+               + QByteArray::number(quint64(qHash(b, 1)), 16) + '\n';
+    }
+    return key;
+}
+
+// A cut's files are older than the next start, as a cut leaves them.
+constexpr time_t Earlier = 1704067200; // 2024-01-01
+
+// The folder the disks are put in one after another. A file that is still
+// as this wrote it (the same inode, size and time) is written again only
+// when its bytes differ: a 64 MB file stays from one disk to the next.
+class Folder {
+public:
+    explicit Folder(QString path) : m_path(std::move(path)) {}
+
+    bool show(const Disk &d)
+    {
+        for (const QString &name : Listing(m_path)) {
+            const QString path = m_path + u'/' + name;
+            if (!d.names.count(path)) {
+                QFile::remove(path);
+                m_written.erase(path);
+            }
+        }
+        for (const auto &[path, inode] : d.names) {
+            const QByteArray &bytes = d.bytes.at(inode);
+            const QByteArray name = QFile::encodeName(path);
+            struct stat st = {};
+            const auto it = m_written.find(path);
+            if (it != m_written.end() && ::stat(name.constData(), &st) == 0 && st.st_ino == it->second.inode
+                && st.st_size == bytes.size() && st.st_mtim.tv_sec == Earlier && st.st_mtim.tv_nsec == 0
+                && it->second.bytes == bytes)
+                continue;
+            if (!WriteAll(path, bytes))
+                return false;
+            ChangeMode(path, 0666);
+            const timespec times[2] = {{Earlier, 0}, {Earlier, 0}};
+            if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0 || ::stat(name.constData(), &st) != 0)
+                return false;
+            m_written[path] = {bytes, st.st_ino};
+        }
+        return true;
+    }
+
+private:
+    struct Written {
+        QByteArray bytes;
+        ino_t inode = 0;
+    };
+    QString m_path;
+    std::map<QString, Written> m_written;
+};
 
 QByteArray AsTable(const QByteArray &bytes)
 {
@@ -448,7 +621,9 @@ void TestPowerCut::everyStateIsOldOrNew()
     if (out.value(u"saveOk"_s) != u"1"_s)
         qInfo("the save was refused: %s", qPrintable(out.value(u"saveError"_s)));
     const QByteArray freshTable = AsTable(fresh == "<none>" ? QByteArray() : fresh);
-    const Recording rec = Parse(QString::fromLocal8Bit(ReadAll(log)), folder, start);
+    Recording rec = Parse(ReadAll(log), folder, start);
+    QFile::remove(log);
+    MergeRuns(rec);
     QVERIFY2(rec.error.isEmpty(), qPrintable(rec.error));
     QVERIFY2(!rec.ops.isEmpty() || fresh == startFileBefore, "no call on the journal's folder was recorded");
     // The recording replays to what the save left.
@@ -459,34 +634,42 @@ void TestPowerCut::everyStateIsOldOrNew()
 
     const QByteArray startFile = start.names.count(path) ? start.bytes.at(start.names.at(path)) : QByteArray("<none>");
     ChangeMode(folder, 0777);
+    Replay replay(start, rec.ops);
+    Folder shown(folder);
+    QSet<QByteArray> checked;
     int states = 0;
-    for (qsizetype issued = 0; issued <= rec.ops.size(); ++issued) {
-        for (const auto &[what, disk] : CrashStates(start, rec.ops, issued)) {
-            ++states;
-            QVERIFY(Materialize(disk, folder));
-            const QByteArray cut = QFileInfo(path).isFile() ? ReadAll(path) : QByteArray("<none>");
-            // A reader first, then the next holder.
-            auto t = std::make_unique<JournalTable>();
-            LoadJournal(path, *t);
-            const QByteArray read = SerializeJournal(*t);
-            const Start next = StartOn(path);
-            const QString where = u"%1: reader %2 bytes, holder %3 bytes, file %4 bytes"_s.arg(what)
-                                      .arg(read.size())
-                                      .arg(next.shown.size())
-                                      .arg(next.file.size());
-            QVERIFY2(read == old || read == freshTable, qPrintable(where));
-            QVERIFY2(next.shown == read, qPrintable(where));
-            // The holder leaves the file as one journal, byte for byte.
-            QVERIFY2(next.file == startFile || next.file == fresh || (afterACut && next.file == old),
-                     qPrintable(where));
-            if (issued >= rec.reported)
-                QVERIFY2(read == freshTable, qPrintable(where + u" after the save was reported"_s));
-            // What was cut back or put back is told.
-            if (next.file != cut)
-                QVERIFY2(!next.notice.isEmpty(), qPrintable(where));
-        }
+    for (const Cut &c : Cuts(rec.ops)) {
+        ++states;
+        const Disk disk = replay.after(c);
+        const bool reported = c.issued >= rec.reported;
+        const QByteArray fingerprint = Fingerprint(disk, reported);
+        if (checked.contains(fingerprint))
+            continue;
+        checked.insert(fingerprint);
+        const QString what = What(c);
+        QVERIFY(shown.show(disk));
+        const QByteArray cut = disk.names.count(path) ? disk.bytes.at(disk.names.at(path)) : QByteArray("<none>");
+        // A reader first, then the next holder.
+        auto t = std::make_unique<JournalTable>();
+        LoadJournal(path, *t);
+        const QByteArray read = SerializeJournal(*t);
+        const Start next = StartOn(path);
+        const QString where = u"%1: reader %2 bytes, holder %3 bytes, file %4 bytes"_s.arg(what)
+                                  .arg(read.size())
+                                  .arg(next.shown.size())
+                                  .arg(next.file.size());
+        QVERIFY2(read == old || read == freshTable, qPrintable(where));
+        QVERIFY2(next.shown == read, qPrintable(where));
+        // The holder leaves the file as one journal, byte for byte.
+        QVERIFY2(next.file == startFile || next.file == fresh || (afterACut && next.file == old), qPrintable(where));
+        if (reported)
+            QVERIFY2(read == freshTable, qPrintable(where + u" after the save was reported"_s));
+        // What was cut back or put back is told.
+        if (next.file != cut)
+            QVERIFY2(!next.notice.isEmpty(), qPrintable(where));
     }
-    qInfo("%lld calls recorded, %d crash states", qlonglong(rec.ops.size()), states);
+    qInfo("%lld calls recorded, %d crash states, %lld of them distinct", qlonglong(rec.ops.size()), states,
+          qlonglong(checked.size()));
 }
 
 QTEST_GUILESS_MAIN(TestPowerCut)
