@@ -10,6 +10,10 @@
 // millions of states otherwise. The next start, by a reader and by the
 // holder, must find the old journal or the new one, and the new one once
 // the save was reported done; states alike on the disk are checked once.
+// A save that first keeps the old journal under a backup name must leave
+// there nothing or the old journal whole, and it whole once the save was
+// reported: part of a copy may only be under a hidden name of the
+// program's, which the next holder removes.
 
 #include <QDir>
 #include <QFile>
@@ -20,12 +24,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <map>
 #include <memory>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/atomicsave.h"
 #include "core/journalfile.h"
 #include "tests/core/probe.h"
 #include "tests/support/files.h"
@@ -42,6 +47,17 @@ const QByteArray OldJournal = "01.01.2024|a|||||||||||||||||\r\n02.01.2024|b||||
                               "03.01.2024|c|||||||||||||||||\r\n";
 // Lines that take no slot: the next save leaves them out, so the journal shrinks.
 const QByteArray Skipped = QByteArray("none|x|||||||||||||||||\r\n").repeated(300);
+// A line of more fields than an entry has: the load takes only its first ones.
+const QByteArray TooManyFields = "04.01.2024|d" + QByteArray(20, '|') + "e\r\n";
+
+// One entry line more than the journal holds.
+QByteArray PastCapacity()
+{
+    QByteArray lines;
+    for (int i = 0; i <= JournalCapacity; ++i)
+        lines += "01.01.2024|" + QByteArray::number(i) + QByteArray(17, '|') + "\r\n";
+    return lines;
+}
 
 void ChangeMode(const QString &path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
 
@@ -189,7 +205,8 @@ Recording Parse(QByteArrayView log, const QString &folder, const Disk &start)
         qint64 pos = 0;
     };
     std::map<int, Open> fds;
-    static const QRegularExpression call(u"^(?:\\d+\\s+)?([a-z0-9_]+)\\((.*)\\)\\s+=\\s+(-?\\d+)(?:<([^>]*)>)?"_s);
+    static const QRegularExpression call(
+        u"^(?:\\d+\\s+)?([a-z0-9_]+)\\((.*)\\)\\s+=\\s+(-?\\d+)(?:<([^>]*)>)?"_s);
     auto inFolder = [&](const QString &path) { return path == folder || path.startsWith(folder + u'/'); };
     for (qsizetype lineStart = 0; lineStart < log.size();) {
         qsizetype lineEnd = log.indexOf('\n', lineStart);
@@ -245,7 +262,8 @@ Recording Parse(QByteArrayView log, const QString &folder, const Disk &start)
         }
         const Fd fd = FdAt(args, 0);
         const auto open = fds.find(fd.number);
-        const bool ours = open != fds.end() && inFolder(fd.path.section(u" (deleted)"_s, 0, 0).section(u"/#"_s, 0, 0));
+        const bool ours =
+            open != fds.end() && inFolder(fd.path.section(u" (deleted)"_s, 0, 0).section(u"/#"_s, 0, 0));
         if (name == u"close"_s) {
             if (open != fds.end())
                 fds.erase(open);
@@ -260,9 +278,15 @@ Recording Parse(QByteArrayView log, const QString &folder, const Disk &start)
                 open->second.pos += ret;
             r.ops.append({Op::Write, open->second.inode, at, data, {}, {}});
         } else if (name == u"ftruncate"_s && ours) {
-            r.ops.append({Op::Truncate, open->second.inode, args.section(u',', -1).trimmed().toLongLong(), {}, {}, {}});
+            r.ops.append({Op::Truncate,
+                          open->second.inode,
+                          args.section(u',', -1).trimmed().toLongLong(),
+                          {},
+                          {},
+                          {}});
         } else if ((name == u"fsync"_s || name == u"fdatasync"_s) && ours) {
-            r.ops.append({open->second.inode < 0 ? Op::FolderSync : Op::FileSync, open->second.inode, 0, {}, {}, {}});
+            r.ops.append(
+                {open->second.inode < 0 ? Op::FolderSync : Op::FileSync, open->second.inode, 0, {}, {}, {}});
         } else if (name == u"linkat"_s) {
             const QList<QByteArray> &s = line.strings;
             const QString to = QString::fromLocal8Bit(s.value(1));
@@ -397,7 +421,8 @@ QString What(const Cut &c)
     if (c.edge < 0)
         return issued + u"call %1 lost"_s.arg(c.changed);
     return issued
-           + u"call %1 torn at %2, %3 kept"_s.arg(c.changed).arg(c.edge).arg(c.startKept ? u"start"_s : u"end"_s);
+           + u"call %1 torn at %2, %3 kept"_s.arg(c.changed).arg(c.edge).arg(c.startKept ? u"start"_s
+                                                                                         : u"end"_s);
 }
 
 // The disk each cut leaves, built on the disk as the last sync before it
@@ -419,7 +444,8 @@ public:
             } else if (c.edge >= 0) {
                 Op torn = m_ops[i];
                 const qsizetype split = qsizetype(c.edge - torn.at);
-                torn.data = c.startKept ? torn.data.left(split) : QByteArray(split, '\0') + torn.data.mid(split);
+                torn.data =
+                    c.startKept ? torn.data.left(split) : QByteArray(split, '\0') + torn.data.mid(split);
                 d.apply(torn);
             }
         }
@@ -493,6 +519,14 @@ private:
     std::map<QString, Written> m_written;
 };
 
+// "vrelok.base.bak", "vrelok.base.bak.1", ...: where the old journal is kept.
+bool IsBackupName(const QString &name)
+{
+    static const QRegularExpression backup(
+        u"^%1\\.bak(\\.[0-9]+)?$"_s.arg(QRegularExpression::escape(JournalFileName)));
+    return backup.match(name).hasMatch();
+}
+
 QByteArray AsTable(const QByteArray &bytes)
 {
     auto t = std::make_unique<JournalTable>();
@@ -512,26 +546,38 @@ private Q_SLOTS:
 
 void TestPowerCut::everyStateIsOldOrNew_data()
 {
-    QTest::addColumn<QString>("folderKind"); // open, closed (no new files for the probe), sticky
-    QTest::addColumn<QByteArray>("journal");  // empty: no journal yet
-    QTest::addColumn<bool>("lockFile");       // a lock file is there before the save
-    QTest::addColumn<bool>("emptied");        // the save deletes every entry
-    QTest::addColumn<bool>("afterACut");      // the save is the next start after a cut in-place write
+    QTest::addColumn<QString>("folderKind");       // open, closed (no new files for the probe), sticky
+    QTest::addColumn<QByteArray>("journal");       // empty: no journal yet
+    QTest::addColumn<bool>("lockFile");            // a lock file is there before the save
+    QTest::addColumn<bool>("emptied");             // the save deletes every entry
+    QTest::addColumn<bool>("afterACut");           // the save is the next start after a cut in-place write
+    QTest::addColumn<QByteArray>("earlierBackup"); // null: no "vrelok.base.bak" before the save
 
     const QByteArray longer = OldJournal + Skipped;
     for (const char *kind : {"open", "closed", "sticky"}) {
         const QString k = QString::fromLatin1(kind);
-        QTest::addRow("%s folder, growing", kind) << k << OldJournal << true << false << false;
-        QTest::addRow("%s folder, shrinking", kind) << k << longer << true << false << false;
+        QTest::addRow("%s folder, growing", kind)
+            << k << OldJournal << true << false << false << QByteArray();
+        QTest::addRow("%s folder, shrinking", kind) << k << longer << true << false << false << QByteArray();
         // Without a lock file the closed folder's journal is locked on itself, and emptied in place.
-        QTest::addRow("%s folder, emptying", kind) << k << OldJournal << (k != u"closed"_s) << true << false;
+        QTest::addRow("%s folder, emptying", kind)
+            << k << OldJournal << (k != u"closed"_s) << true << false << QByteArray();
+        // A journal the load cannot take whole is first kept under a backup
+        // name; a closed folder takes no backup, and the save is refused.
+        QTest::addRow("%s folder, a line of too many fields kept, growing", kind)
+            << k << OldJournal + TooManyFields << true << false << false << QByteArray();
+        QTest::addRow("%s folder, entries past the last slot kept, emptying", kind)
+            << k << PastCapacity() << true << true << false << QByteArray();
     }
-    QTest::newRow("the first save") << u"open"_s << QByteArray() << true << false << false;
-    QTest::newRow("the first save, making the lock file") << u"open"_s << QByteArray() << false << false << false;
-    QTest::newRow("the first save on a journal with no lock file") << u"open"_s << OldJournal << false << false
-                                                                   << false;
+    QTest::newRow("the first save") << u"open"_s << QByteArray() << true << false << false << QByteArray();
+    QTest::newRow("the first save, making the lock file")
+        << u"open"_s << QByteArray() << false << false << false << QByteArray();
+    QTest::newRow("the first save on a journal with no lock file")
+        << u"open"_s << OldJournal << false << false << false << QByteArray();
     QTest::newRow("closed folder, the next start after a cut in-place write")
-        << u"closed"_s << OldJournal << true << false << true;
+        << u"closed"_s << OldJournal << true << false << true << QByteArray();
+    QTest::newRow("open folder, a backup there already, the next name taken")
+        << u"open"_s << OldJournal + TooManyFields << true << false << false << OldJournal;
 }
 
 // Lock, then load, as the program starts: what it shows, and the file after.
@@ -539,15 +585,17 @@ struct Start {
     QByteArray shown;
     QByteArray file;
     QString notice;
+    bool holds = false;
 };
 
 static Start StartOn(const QString &path)
 {
     JournalFile f(path);
-    f.lock();
+    const bool holds = f.lock();
     auto t = std::make_unique<JournalTable>();
     f.load(*t);
-    return {SerializeJournal(*t), QFileInfo(path).isFile() ? ReadAll(path) : QByteArray("<none>"), f.startNotice()};
+    return {SerializeJournal(*t), QFileInfo(path).isFile() ? ReadAll(path) : QByteArray("<none>"),
+            f.startNotice(), holds};
 }
 
 void TestPowerCut::everyStateIsOldOrNew()
@@ -557,6 +605,7 @@ void TestPowerCut::everyStateIsOldOrNew()
     QFETCH(bool, lockFile);
     QFETCH(bool, emptied);
     QFETCH(bool, afterACut);
+    QFETCH(QByteArray, earlierBackup);
     const QString strace = QStandardPaths::findExecutable(u"strace"_s);
     if (strace.isEmpty())
         QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
@@ -584,6 +633,10 @@ void TestPowerCut::everyStateIsOldOrNew()
             QVERIFY(WriteAll(lockPath, {}));
             ChangeMode(lockPath, 0666);
         }
+        if (!earlierBackup.isNull()) {
+            QVERIFY(WriteAll(path + u".bak"_s, earlierBackup));
+            ChangeMode(path + u".bak"_s, 0666);
+        }
         ChangeMode(folder, folderMode);
     };
     const QStringList args{path, emptied ? u"-"_s : u"01.02.2024"_s};
@@ -593,8 +646,8 @@ void TestPowerCut::everyStateIsOldOrNew()
         // A first save killed before the cut that would end its in-place write.
         QProcess p;
         probe.start(p, args,
-                    {strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, path, u"-e"_s, u"trace=ftruncate"_s,
-                     u"-e"_s, u"inject=ftruncate:signal=SIGKILL:when=1"_s});
+                    {strace, u"-f"_s, u"-qq"_s, u"-o"_s, u"/dev/null"_s, u"-P"_s, path, u"-e"_s,
+                     u"trace=ftruncate"_s, u"-e"_s, u"inject=ftruncate:signal=SIGKILL:when=1"_s});
         QVERIFY(p.waitForFinished(60000));
         QVERIFY(ReadAll(path) != journal);
     }
@@ -605,22 +658,26 @@ void TestPowerCut::everyStateIsOldOrNew()
         start.bytes[inode++] = ReadAll(folder + u'/' + name);
     }
     auto seen = std::make_unique<JournalTable>();
-    LoadJournal(path, *seen);
+    const JournalLoadResult load = LoadJournal(path, *seen);
     const QByteArray old = SerializeJournal(*seen);
+    const bool backupDue = !load.ok || load.linesNotTaken > 0;
 
     const QByteArray startFileBefore = QFileInfo(path).isFile() ? ReadAll(path) : QByteArray("<none>");
     // The save, recorded.
     const QString log = top.filePath(u"trace"_s);
-    const auto out = probe.run(args, {strace, u"-f"_s, u"-qq"_s, u"-y"_s, u"-xx"_s, u"-s"_s, u"100000000"_s, u"-o"_s,
-                                      log, u"-e"_s,
-                                      u"trace=open,openat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,"
-                                      "link,linkat,rename,renameat,renameat2,unlink,unlinkat"_s});
+    const auto out = probe.run(
+        args, {strace, u"-f"_s, u"-qq"_s, u"-y"_s, u"-xx"_s, u"-s"_s, u"100000000"_s, u"-o"_s, log, u"-e"_s,
+               u"trace=open,openat,write,pwrite64,lseek,ftruncate,fsync,fdatasync,close,"
+               "link,linkat,rename,renameat,renameat2,unlink,unlinkat"_s});
     QVERIFY2(out.contains(u"saveOk"_s), qPrintable(out.value(u"failure"_s)));
     const QByteArray fresh = QFileInfo(path).isFile() ? ReadAll(path) : QByteArray("<none>");
     // A save refused leaves the journal as it was: every state must then be the old one.
     if (out.value(u"saveOk"_s) != u"1"_s)
         qInfo("the save was refused: %s", qPrintable(out.value(u"saveError"_s)));
     const QByteArray freshTable = AsTable(fresh == "<none>" ? QByteArray() : fresh);
+    // What the load could not take whole, a save that went through first kept.
+    const QString backup = out.value(u"backup"_s);
+    QCOMPARE(!backup.isEmpty(), backupDue && out.value(u"saveOk"_s) == u"1"_s);
     Recording rec = Parse(ReadAll(log), folder, start);
     QFile::remove(log);
     MergeRuns(rec);
@@ -631,8 +688,11 @@ void TestPowerCut::everyStateIsOldOrNew()
     for (const Op &op : rec.ops)
         end.apply(op);
     QCOMPARE(end.names.count(path) ? end.bytes[end.names[path]] : QByteArray("<none>"), fresh);
+    if (!backup.isEmpty())
+        QVERIFY(end.names.count(backup) && end.bytes[end.names[backup]] == ReadAll(backup));
 
-    const QByteArray startFile = start.names.count(path) ? start.bytes.at(start.names.at(path)) : QByteArray("<none>");
+    const QByteArray startFile =
+        start.names.count(path) ? start.bytes.at(start.names.at(path)) : QByteArray("<none>");
     ChangeMode(folder, 0777);
     Replay replay(start, rec.ops);
     Folder shown(folder);
@@ -647,8 +707,32 @@ void TestPowerCut::everyStateIsOldOrNew()
             continue;
         checked.insert(fingerprint);
         const QString what = What(c);
+        // Beside the journal and its lock: a backup of the old journal, whole,
+        // or what a hidden name of the program's holds; never part of a copy.
+        const QStringList hidden = HiddenNamePatterns(path);
+        for (const auto &[file, at] : disk.names) {
+            const QString name = QFileInfo(file).fileName();
+            const QByteArray &bytes = disk.bytes.at(at);
+            if (file == path || file == lockPath)
+                continue;
+            if (IsBackupName(name)) {
+                const QByteArray kept =
+                    start.names.count(file) ? start.bytes.at(start.names.at(file)) : startFile;
+                QVERIFY2(bytes == kept,
+                         qPrintable(u"%1: %2 holds %3 bytes, not the %4 of the old journal"_s.arg(what, name)
+                                        .arg(bytes.size())
+                                        .arg(kept.size())));
+            } else {
+                QVERIFY2(QDir::match(hidden, name),
+                         qPrintable(u"%1: %2 beside the journal"_s.arg(what, name)));
+            }
+        }
+        if (reported && !backup.isEmpty())
+            QVERIFY2(disk.names.count(backup),
+                     qPrintable(what + u": no backup after the save was reported"_s));
         QVERIFY(shown.show(disk));
-        const QByteArray cut = disk.names.count(path) ? disk.bytes.at(disk.names.at(path)) : QByteArray("<none>");
+        const QByteArray cut =
+            disk.names.count(path) ? disk.bytes.at(disk.names.at(path)) : QByteArray("<none>");
         // A reader first, then the next holder.
         auto t = std::make_unique<JournalTable>();
         LoadJournal(path, *t);
@@ -661,12 +745,17 @@ void TestPowerCut::everyStateIsOldOrNew()
         QVERIFY2(read == old || read == freshTable, qPrintable(where));
         QVERIFY2(next.shown == read, qPrintable(where));
         // The holder leaves the file as one journal, byte for byte.
-        QVERIFY2(next.file == startFile || next.file == fresh || (afterACut && next.file == old), qPrintable(where));
+        QVERIFY2(next.file == startFile || next.file == fresh || (afterACut && next.file == old),
+                 qPrintable(where));
         if (reported)
             QVERIFY2(read == freshTable, qPrintable(where + u" after the save was reported"_s));
         // What was cut back or put back is told.
         if (next.file != cut)
             QVERIFY2(!next.notice.isEmpty(), qPrintable(where));
+        // What an earlier run left under a hidden name goes.
+        if (next.holds)
+            for (const QString &name : Listing(folder))
+                QVERIFY2(!QDir::match(hidden, name), qPrintable(u"%1: %2 left"_s.arg(where, name)));
     }
     qInfo("%lld calls recorded, %d crash states, %lld of them distinct", qlonglong(rec.ops.size()), states,
           qlonglong(checked.size()));
