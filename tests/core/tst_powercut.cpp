@@ -83,17 +83,12 @@ struct Disk {
             names[op.to] = op.inode;
             bytes[op.inode];
             break;
-        case Op::Write: {
-            QByteArray &b = bytes[op.inode];
-            if (b.isEmpty() && op.at == 0) {
+        case Op::Write:
+            if (QByteArray &b = bytes[op.inode]; b.isEmpty() && op.at == 0)
                 b = op.data; // shared, not copied: a copy's 64 MB stay one array
-                break;
-            }
-            if (b.size() < op.at + op.data.size())
-                b.resize(op.at + op.data.size(), '\0');
-            b.replace(op.at, op.data.size(), op.data);
+            else
+                write(op.inode, op.at, op.data);
             break;
-        }
         case Op::Truncate:
             bytes[op.inode].resize(op.at, '\0');
             break;
@@ -115,16 +110,32 @@ struct Disk {
             break;
         }
     }
+
+    void write(int inode, qint64 at, QByteArrayView data)
+    {
+        QByteArray &b = bytes[inode];
+        if (b.size() < at + data.size())
+            b.resize(at + data.size(), '\0');
+        std::copy(data.begin(), data.end(), b.begin() + at);
+    }
 };
 
 int HexDigit(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
-// strace's text with -xx: every byte of a string as \xHH, other characters as they are.
-QByteArray Unescape(QByteArrayView text)
+// strace's text with -xx: every byte of a string as \xHH, other characters
+// as they are. With end, only up to the first quote not escaped, whose
+// place goes there (text's size when none).
+QByteArray Unescape(QByteArrayView text, qsizetype *end = nullptr)
 {
     QByteArray out(text.size(), Qt::Uninitialized);
     char *o = out.data();
+    if (end)
+        *end = text.size();
     for (qsizetype i = 0; i < text.size(); ++i) {
+        if (end && text[i] == '"') {
+            *end = i;
+            break;
+        }
         if (text[i] != '\\' || i + 1 == text.size()) {
             *o++ = text[i];
             continue;
@@ -157,13 +168,10 @@ Line SplitLine(QByteArrayView line)
         text.append(line[i]);
         if (line[i] != '"')
             continue;
-        qsizetype end = i + 1;
-        while (end < line.size() && line[end] != '"')
-            end += line[end] == '\\' ? 2 : 1;
-        end = std::min(end, line.size());
-        out.strings << Unescape(line.sliced(i + 1, end - i - 1));
+        qsizetype length = 0;
+        out.strings << Unescape(line.sliced(i + 1), &length);
         text.append('"');
-        i = end;
+        i += 1 + length;
     }
     out.text = QString::fromLatin1(text);
     return out;
@@ -442,11 +450,15 @@ public:
             if (i != c.changed) {
                 d.apply(m_ops[i]);
             } else if (c.edge >= 0) {
-                Op torn = m_ops[i];
-                const qsizetype split = qsizetype(c.edge - torn.at);
-                torn.data =
-                    c.startKept ? torn.data.left(split) : QByteArray(split, '\0') + torn.data.mid(split);
-                d.apply(torn);
+                const Op &w = m_ops[i];
+                const QByteArrayView data(w.data);
+                const qsizetype split = qsizetype(c.edge - w.at);
+                if (c.startKept) {
+                    d.write(w.inode, w.at, data.first(split));
+                } else {
+                    d.write(w.inode, w.at, QByteArray(split, '\0'));
+                    d.write(w.inode, c.edge, data.sliced(split));
+                }
             }
         }
         return d;
@@ -492,17 +504,15 @@ public:
         }
         for (const auto &[path, inode] : d.names) {
             const QByteArray &bytes = d.bytes.at(inode);
-            const QByteArray name = QFile::encodeName(path);
-            struct stat st = {};
-            const auto it = m_written.find(path);
-            if (it != m_written.end() && ::stat(name.constData(), &st) == 0 && st.st_ino == it->second.inode
-                && st.st_size == bytes.size() && st.st_mtim.tv_sec == Earlier && st.st_mtim.tv_nsec == 0
-                && it->second.bytes == bytes)
+            if (const auto it = m_written.find(path);
+                it != m_written.end() && it->second.bytes == bytes && asWritten(path))
                 continue;
             if (!WriteAll(path, bytes))
                 return false;
             ChangeMode(path, 0666);
+            const QByteArray name = QFile::encodeName(path);
             const timespec times[2] = {{Earlier, 0}, {Earlier, 0}};
+            struct stat st = {};
             if (::utimensat(AT_FDCWD, name.constData(), times, 0) != 0 || ::stat(name.constData(), &st) != 0)
                 return false;
             m_written[path] = {bytes, st.st_ino};
@@ -510,11 +520,31 @@ public:
         return true;
     }
 
+    // The file's bytes, "<none>" when it is no file: as this wrote them while
+    // the file is as written, read otherwise.
+    QByteArray read(const QString &path) const
+    {
+        if (!QFileInfo(path).isFile())
+            return "<none>";
+        return asWritten(path) ? m_written.at(path).bytes : ReadAll(path);
+    }
+
 private:
     struct Written {
         QByteArray bytes;
         ino_t inode = 0;
     };
+
+    // Any write since would have set the time to now.
+    bool asWritten(const QString &path) const
+    {
+        const auto it = m_written.find(path);
+        struct stat st = {};
+        return it != m_written.end() && ::stat(QFile::encodeName(path).constData(), &st) == 0
+               && st.st_ino == it->second.inode && st.st_size == it->second.bytes.size()
+               && st.st_mtim.tv_sec == Earlier && st.st_mtim.tv_nsec == 0;
+    }
+
     QString m_path;
     std::map<QString, Written> m_written;
 };
@@ -588,14 +618,13 @@ struct Start {
     bool holds = false;
 };
 
-static Start StartOn(const QString &path)
+static Start StartOn(const QString &path, const Folder &folder)
 {
     JournalFile f(path);
     const bool holds = f.lock();
     auto t = std::make_unique<JournalTable>();
     f.load(*t);
-    return {SerializeJournal(*t), QFileInfo(path).isFile() ? ReadAll(path) : QByteArray("<none>"),
-            f.startNotice(), holds};
+    return {SerializeJournal(*t), folder.read(path), f.startNotice(), holds};
 }
 
 void TestPowerCut::everyStateIsOldOrNew()
@@ -678,7 +707,15 @@ void TestPowerCut::everyStateIsOldOrNew()
     // What the load could not take whole, a save that went through first kept.
     const QString backup = out.value(u"backup"_s);
     QCOMPARE(!backup.isEmpty(), backupDue && out.value(u"saveOk"_s) == u"1"_s);
-    Recording rec = Parse(ReadAll(log), folder, start);
+    Recording rec;
+    {
+        // Mapped, not read: a 64 MB copy makes a record of 256 MB.
+        QFile record(log);
+        QVERIFY(record.open(QIODevice::ReadOnly) && record.size() > 0);
+        const uchar *bytes = record.map(0, record.size());
+        QVERIFY(bytes);
+        rec = Parse(QByteArrayView(reinterpret_cast<const char *>(bytes), record.size()), folder, start);
+    }
     QFile::remove(log);
     MergeRuns(rec);
     QVERIFY2(rec.error.isEmpty(), qPrintable(rec.error));
@@ -737,7 +774,7 @@ void TestPowerCut::everyStateIsOldOrNew()
         auto t = std::make_unique<JournalTable>();
         LoadJournal(path, *t);
         const QByteArray read = SerializeJournal(*t);
-        const Start next = StartOn(path);
+        const Start next = StartOn(path, shown);
         const QString where = u"%1: reader %2 bytes, holder %3 bytes, file %4 bytes"_s.arg(what)
                                   .arg(read.size())
                                   .arg(next.shown.size())
