@@ -572,6 +572,8 @@ class TestPowerCut : public QObject {
 private Q_SLOTS:
     void everyStateIsOldOrNew_data();
     void everyStateIsOldOrNew();
+    // Slow (a 64 MB copy): the ctest entry tst_powercut_large runs it alone.
+    void journalOverTheLimit();
 };
 
 void TestPowerCut::everyStateIsOldOrNew_data()
@@ -627,6 +629,18 @@ static Start StartOn(const QString &path, const Folder &folder)
     return {SerializeJournal(*t), folder.read(path), f.startNotice(), holds};
 }
 
+// One save to record and replay: everyStateIsOldOrNew_data tells the fields.
+struct SaveCase {
+    QString folderKind;
+    QByteArray journal;
+    bool lockFile = true;
+    bool emptied = false;
+    bool afterACut = false;
+    QByteArray earlierBackup;
+};
+
+static void ReplaySave(const SaveCase &save);
+
 void TestPowerCut::everyStateIsOldOrNew()
 {
     QFETCH(QString, folderKind);
@@ -635,6 +649,30 @@ void TestPowerCut::everyStateIsOldOrNew()
     QFETCH(bool, emptied);
     QFETCH(bool, afterACut);
     QFETCH(QByteArray, earlierBackup);
+    ReplaySave({folderKind, journal, lockFile, emptied, afterACut, earlierBackup});
+}
+
+// A journal just over the size the load takes: the load refuses it, and the
+// first save keeps all of it under a backup name, a 64 MB copy.
+void TestPowerCut::journalOverTheLimit()
+{
+    if (qEnvironmentVariableIsEmpty("PD4SB_SLOW_TESTS"))
+        QSKIP("slow: tst_powercut_large runs it (PD4SB_SLOW_TESTS=1)");
+    const QByteArray line = "01.01.2024|a|||||||||||||||||\r\n";
+    SaveCase save;
+    save.folderKind = u"open"_s;
+    save.journal = line.repeated(JournalFileLimit / line.size() + 1);
+    ReplaySave(save);
+}
+
+static void ReplaySave(const SaveCase &save)
+{
+    const QString &folderKind = save.folderKind;
+    const QByteArray &journal = save.journal;
+    const bool lockFile = save.lockFile;
+    const bool emptied = save.emptied;
+    const bool afterACut = save.afterACut;
+    const QByteArray &earlierBackup = save.earlierBackup;
     const QString strace = QStandardPaths::findExecutable(u"strace"_s);
     if (strace.isEmpty())
         QSKIP("strace is not installed here (scripts/setup.sh --test installs it)");
