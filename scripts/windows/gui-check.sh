@@ -46,6 +46,9 @@ panel_pixels() { # window
   import -window "$1" -crop "${WIDTH}x32+0+$((HEIGHT - 32))" rgb:- 2>/dev/null | md5sum
 }
 
+# Returns 1 where the check fails, 2 where Wine garbled the first value's
+# keys. Its callers may test it, which turns set -e off inside: each step
+# that can fail returns by itself.
 run() { # name, command...
   local name=$1 dir="$work/$1"
   shift
@@ -61,17 +64,23 @@ run() { # name, command...
   # Down after every row but the last: the next one is the status list's.
   local n=0
   for value in "${rows[@]}"; do
-    ((n++)) && xdotool key Down
-    xdotool type --delay 30 "$value"
+    if ((n++)); then
+      xdotool key Down
+      xdotool type --delay 30 "$value"
+    elif [[ "$name" == windows ]]; then
+      type_checked "$value" || { forget_program "$pid"; return 2; }
+    else
+      xdotool type --delay 30 "$value"
+    fi
   done
   click_panel "$window" "$save_x"
-  until_true "$name: the first payment was not saved" '[[ $(entries "$dir") -eq 1 ]]'
+  until_true "$name: the first payment was not saved" '[[ $(entries "$dir") -eq 1 ]]' || return 1
   # A second payment: another payer, saved beside the first.
   xdotool key Up Up Up
   xdotool type --delay 30 "Петров Пётр"
   xdotool key Up
   click_panel "$window" "$save_x"
-  until_true "$name: the second payment was not saved" '[[ $(entries "$dir") -eq 2 ]]'
+  until_true "$name: the second payment was not saved" '[[ $(entries "$dir") -eq 2 ]]' || return 1
   # The first payment deleted in the journal's view, which opens on the
   # newest entry; the view is there once the bottom panel shows its own
   # buttons, and Return confirms the question once its box is up.
@@ -80,12 +89,12 @@ run() { # name, command...
   panel=$(panel_pixels "$window")
   click_panel "$window" "$journal_x"
   xdotool mousemove 0 0
-  until_true "$name: the journal view did not open" '[[ $(panel_pixels "$window") != "$panel" ]]'
+  until_true "$name: the journal view did not open" '[[ $(panel_pixels "$window") != "$panel" ]]' || return 1
   xdotool key Up Delete
   until_true "$name: no question before the delete" \
-    '[[ -n $(xdotool search --onlyvisible --name "^ПД-4сб \(налог\)$" 2>/dev/null) ]]'
+    '[[ -n $(xdotool search --onlyvisible --name "^ПД-4сб \(налог\)$" 2>/dev/null) ]]' || return 1
   xdotool key Return
-  until_true "$name: the first payment was not deleted" '[[ $(entries "$dir") -eq 1 ]]'
+  until_true "$name: the first payment was not deleted" '[[ $(entries "$dir") -eq 1 ]]' || return 1
   if [[ -n "$shot" && "$name" == windows ]]; then
     import -window root "$shot"
   fi
@@ -112,7 +121,13 @@ done
 # As on a Russian Windows: Wine takes its user locale (the date order among
 # others) from the Unix one, made here for the run.
 mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
-run windows env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows"
+# Started again, up to twice, where Wine garbled the first value's keys.
+for _ in 1 2 3; do
+  rc=0
+  run windows env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows" || rc=$?
+  ((rc == 2)) || break
+done
+((rc == 0)) || exit 1
 if ! cmp "$work/linux/vrelok.base" "$work/windows/vrelok.base"; then
   echo "The journals differ:" >&2
   diff <(iconv -f WINDOWS-1251 -t UTF-8 "$work/linux/vrelok.base") \

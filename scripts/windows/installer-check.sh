@@ -73,10 +73,15 @@ close_program() {
   ends "$pid" || fail "the exit button did not close pd4sb.exe"
   wait "$pid" || { cat "$work/pd4sb.log" >&2; fail "pd4sb.exe failed"; }
 }
-start_program
-# The window opens with the first row, the recipient's, taking the keys.
+# The window opens with the first row, the recipient's, taking the keys;
+# started again, up to twice, where Wine garbled them.
 recipient="УФК по г. Москве (ИФНС № 27)"
-xdotool type --delay 30 "$recipient"
+for attempt in 1 2 3; do
+  start_program
+  type_checked "$recipient" && break
+  forget_program "$pid"
+  ((attempt < 3)) || fail "the keys typed reached pd4sb.exe garbled in three starts"
+done
 click_panel "$window" "$save_x"
 for _ in $(seq 600); do
   [[ -s "$journal_dir/vrelok.base" ]] && break

@@ -24,11 +24,16 @@ setxkbmap ru
 # One value typed: the fewer the keys, the fewer a busy machine can lose;
 # the frame and the fonts of the labels do not depend on the values.
 recipient="УФК по г. Москве (ИФНС № 27)"
-(cd "$work/run" && exec env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows") >"$work/pd4sb.log" 2>&1 &
-pid=$!
-window=$(program_window "$pid" "$work/no-window.png") ||
-  { cat "$work/pd4sb.log" >&2; fail "no window of pd4sb.exe took the keys; the screen is in $work/no-window.png"; }
-xdotool type --delay 30 "$recipient"
+# Started again, up to twice, where Wine garbled the keys.
+for attempt in 1 2 3; do
+  (cd "$work/run" && exec env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows") >"$work/pd4sb.log" 2>&1 &
+  pid=$!
+  window=$(program_window "$pid" "$work/no-window.png") ||
+    { cat "$work/pd4sb.log" >&2; fail "no window of pd4sb.exe took the keys; the screen is in $work/no-window.png"; }
+  type_checked "$recipient" && break
+  forget_program "$pid"
+  ((attempt < 3)) || fail "the keys typed reached pd4sb.exe garbled in three starts"
+done
 click_panel "$window" "$print_x"
 dialog=$(timeout 60 xdotool search --sync --onlyvisible --name "^Печать$" | head -1) || {
   import -window root "$work/no-dialog.png"
