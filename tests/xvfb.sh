@@ -6,7 +6,9 @@
 # them.
 set -euo pipefail
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 "${PD4SB_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+# -noreset: a server left by its last client would start afresh, its keyboard
+# back to the US layout a command set up a moment before (setxkbmap).
+Xvfb -displayfd 3 -screen 0 "${PD4SB_XVFB_SCREEN:-1920x1080x24}" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 xvfb=$!
 wm=""
 # Politely, then for sure: a server that stopped answering must not hold the test.

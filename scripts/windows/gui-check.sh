@@ -11,11 +11,6 @@ work=$1 linux=$2 windows=$3 shot=${4:-}
 caption="Quillo: ПД-4сб (налог) ред. 20.05.2010" # xdotool finds it by "^Quillo: "
 export XDG_RUNTIME_DIR="$work/runtime"
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
-# Xvfb resets when its last client leaves, and refuses the next one meanwhile:
-# one client waits the whole run through.
-xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
-keeper=$!
-trap 'kill "$keeper" 2>/dev/null || true' EXIT
 # A Russian keyboard: xdotool then presses the keys every value needs as they
 # are, rather than remapping keys on the fly (which loses keys under load).
 setxkbmap ru
@@ -46,9 +41,8 @@ panel_pixels() { # window
   import -window "$1" -crop "${WIDTH}x32+0+$((HEIGHT - 32))" rgb:- 2>/dev/null | md5sum
 }
 
-# Returns 1 where the check fails, 2 where Wine garbled the first value's
-# keys. Its callers may test it, which turns set -e off inside: each step
-# that can fail returns by itself.
+# Each step that can fail returns by itself, should a caller test it (which
+# turns set -e off inside).
 run() { # name, command...
   local name=$1 dir="$work/$1"
   shift
@@ -68,7 +62,7 @@ run() { # name, command...
       xdotool key Down
       xdotool type --delay 30 "$value"
     elif [[ "$name" == windows ]]; then
-      type_checked "$value" || { forget_program "$pid"; return 2; }
+      type_checked "$value" || { kill "$pid"; return 1; }
     else
       xdotool type --delay 30 "$value"
     fi
@@ -121,13 +115,7 @@ done
 # As on a Russian Windows: Wine takes its user locale (the date order among
 # others) from the Unix one, made here for the run.
 mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
-# Started again, up to twice, where Wine garbled the first value's keys.
-for _ in 1 2 3; do
-  rc=0
-  run windows env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows" || rc=$?
-  ((rc == 2)) || break
-done
-((rc == 0)) || exit 1
+run windows env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows"
 if ! cmp "$work/linux/vrelok.base" "$work/windows/vrelok.base"; then
   echo "The journals differ:" >&2
   diff <(iconv -f WINDOWS-1251 -t UTF-8 "$work/linux/vrelok.base") \

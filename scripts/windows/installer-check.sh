@@ -49,9 +49,6 @@ done
 
 # The program as the shortcut starts it: in the journal's folder. One value
 # typed and saved with the save button, then the exit button.
-xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
-keeper=$!
-trap 'kill "$keeper" 2>/dev/null || true' EXIT
 setxkbmap ru
 . "$here/program-window.sh"
 # A process of ours ending, within a minute.
@@ -73,15 +70,10 @@ close_program() {
   ends "$pid" || fail "the exit button did not close pd4sb.exe"
   wait "$pid" || { cat "$work/pd4sb.log" >&2; fail "pd4sb.exe failed"; }
 }
-# The window opens with the first row, the recipient's, taking the keys;
-# started again, up to twice, where Wine garbled them.
+# The window opens with the first row, the recipient's, taking the keys.
 recipient="УФК по г. Москве (ИФНС № 27)"
-for attempt in 1 2 3; do
-  start_program
-  type_checked "$recipient" && break
-  forget_program "$pid"
-  ((attempt < 3)) || fail "the keys typed reached pd4sb.exe garbled in three starts"
-done
+start_program
+type_checked "$recipient" || fail "the recipient typed did not arrive"
 click_panel "$window" "$save_x"
 for _ in $(seq 600); do
   [[ -s "$journal_dir/vrelok.base" ]] && break

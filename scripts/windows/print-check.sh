@@ -15,25 +15,18 @@ export LC_ALL=C.UTF-8 LANGUAGE=
 mkdir -p "$work/locales" && localedef -i ru_RU -f UTF-8 "$work/locales/ru_RU.UTF-8"
 CUPS_SERVER=$("$root/scripts/cups.sh" "$work/cups" | tail -1)
 export CUPS_SERVER
-xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
-keeper=$!
-trap 'kill "$keeper" 2>/dev/null || true; "$root/scripts/cups.sh" --stop "$work/cups" || true' EXIT
+trap '"$root/scripts/cups.sh" --stop "$work/cups" || true' EXIT
 setxkbmap ru
 . "$root/scripts/windows/program-window.sh"
 
 # One value typed: the fewer the keys, the fewer a busy machine can lose;
 # the frame and the fonts of the labels do not depend on the values.
 recipient="УФК по г. Москве (ИФНС № 27)"
-# Started again, up to twice, where Wine garbled the keys.
-for attempt in 1 2 3; do
-  (cd "$work/run" && exec env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows") >"$work/pd4sb.log" 2>&1 &
-  pid=$!
-  window=$(program_window "$pid" "$work/no-window.png") ||
-    { cat "$work/pd4sb.log" >&2; fail "no window of pd4sb.exe took the keys; the screen is in $work/no-window.png"; }
-  type_checked "$recipient" && break
-  forget_program "$pid"
-  ((attempt < 3)) || fail "the keys typed reached pd4sb.exe garbled in three starts"
-done
+(cd "$work/run" && exec env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$windows") >"$work/pd4sb.log" 2>&1 &
+pid=$!
+window=$(program_window "$pid" "$work/no-window.png") ||
+  { cat "$work/pd4sb.log" >&2; fail "no window of pd4sb.exe took the keys; the screen is in $work/no-window.png"; }
+type_checked "$recipient" || fail "the recipient typed did not arrive"
 click_panel "$window" "$print_x"
 dialog=$(timeout 60 xdotool search --sync --onlyvisible --name "^Печать$" | head -1) || {
   import -window root "$work/no-dialog.png"

@@ -45,10 +45,9 @@ click_panel() { # WINDOW X
 }
 
 # Types TEXT into the focused cell and waits for the program's own copy of
-# the unsaved payment (written 0.7 s after a change) to hold it whole; fails
-# when it holds other letters. Wine now and then starts a program whose every
-# Cyrillic letter key gives "Ф" (a keyboard of the X server it failed to
-# read); the callers then start the program again.
+# the unsaved payment (written 0.7 s after a change) to hold it whole: keys
+# that reach the program as other letters (a keyboard not set up as the
+# check expects) fail here, with what arrived, not at a later comparison.
 type_checked() { # TEXT
   local file value _
   xdotool type --delay 30 "$1"
@@ -57,22 +56,10 @@ type_checked() { # TEXT
       [[ -f "$file" ]] || continue
       value=$(python3 -c 'import json, sys; print(json.load(open(sys.argv[1]))["values"][0])' "$file" 2>/dev/null) ||
         continue
-      if ((${#value} >= ${#1})); then
-        [[ "$value" == "$1" ]] && return 0
-        echo "the keys of \"$1\" reached pd4sb.exe as \"$value\"" >&2
-        return 1
-      fi
+      [[ "$value" == "$1" ]] && return 0
     done
     sleep 0.2
   done
-  echo "pd4sb.exe kept no unsaved payment \"$1\"" >&2
+  echo "the keys of \"$1\" reached pd4sb.exe as \"${value:-nothing}\"" >&2
   return 1
-}
-
-# A program of this check that took garbled keys ends, with the payment it
-# kept, before the next start.
-forget_program() { # PID
-  kill "$1" 2>/dev/null || true
-  timeout 60 tail --pid="$1" -f /dev/null || true
-  rm -rf "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/"ПД-4сб (налог)"
 }

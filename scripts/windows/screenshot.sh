@@ -10,7 +10,6 @@ exe=$(realpath "$1") out=$(realpath -m "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-xdotool search --sync --name "^no such window$" >/dev/null 2>&1 &
 setxkbmap ru
 mkdir -p locales && localedef -i ru_RU -f UTF-8 locales/ru_RU.UTF-8
 env LOCPATH="$work/locales" LC_ALL=ru_RU.UTF-8 wine "$exe" >log 2>&1 &
