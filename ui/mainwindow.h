@@ -226,6 +226,9 @@ private:
     // The preview beside this window, never over it; and the room this
     // window gave up for it given back once it is off.
     void showPreviewBeside();
+    // The preview moved off this window, where it is over it, this window
+    // staying where it is.
+    void keepPreviewBeside();
     void giveBackRoom();
     // Placed again once the window manager has framed the window.
     void waitForFrame();
@@ -256,6 +259,10 @@ private:
     // The outer height this window keeps to while the preview is below it.
     std::optional<int> m_roomForPreview;
     bool m_placingPreview = false;
+    // Polls for this window's frame, which a window manager may put round it
+    // after the preview was placed beside it, and one pixel over it.
+    QTimer *m_frameWait = nullptr;
+    int m_frameChecks = 0;
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.
