@@ -11,6 +11,7 @@
 #include "core/journal.h"
 #include "core/journalsession.h"
 #include "core/payment.h"
+#include "ui/framewait.h"
 #include "ui/layoutunits.h"
 
 class QCheckBox;
@@ -259,10 +260,9 @@ private:
     // The outer height this window keeps to while the preview is below it.
     std::optional<int> m_roomForPreview;
     bool m_placingPreview = false;
-    // Polls for this window's frame, which a window manager may put round it
-    // after the preview was placed beside it, and one pixel over it.
-    QTimer *m_frameWait = nullptr;
-    int m_frameChecks = 0;
+    // This window's frame, which a window manager may put round it after
+    // the preview was placed beside it, and one pixel over it.
+    FrameWait m_frameWait{this, [this] { keepPreviewBeside(); }};
     std::unique_ptr<PrintSetup> m_printDialog;
     // For a font listed in fcb by family whose face Qt finds only under a
     // "Family [foundry]" name: that name.

@@ -306,17 +306,5 @@ void TForm3::ShowIn(const QRect &outer)
     // Shown for the first time, the window learns its frame only once the
     // window manager has put one round it: fitted into its place again then.
     m_framePending = outer;
-    if (!m_frameWait) {
-        m_frameWait = new QTimer(this);
-        m_frameWait->setInterval(50);
-        connect(m_frameWait, &QTimer::timeout, this, [this] {
-            const bool framed = !FrameMargins().isNull();
-            if (framed)
-                place(m_framePending);
-            if (framed || ++m_frameChecks > 40 || !isVisible())
-                m_frameWait->stop();
-        });
-    }
-    m_frameChecks = 0;
-    m_frameWait->start();
+    m_frameWait.start();
 }

@@ -8,13 +8,13 @@
 #include <QScrollArea>
 #include <QSize>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 #include "core/payment.h"
+#include "ui/framewait.h"
 
 // Pixels per millimetre of the preview picture, the screen's own (device)
 // pixels; 0 until the first fit.
@@ -111,8 +111,7 @@ private:
     bool m_fitDue = false;
     // Where the window was put, until the window manager has framed it.
     QRect m_framePending;
-    QTimer *m_frameWait = nullptr;
-    int m_frameChecks = 0;
+    FrameWait m_frameWait{this, [this] { place(m_framePending); }};
 };
 
 extern TForm3 *Form3;

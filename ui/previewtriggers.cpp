@@ -3,7 +3,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
-#include <QTimer>
 #include <QToolButton>
 
 #include "core/amount.h"
@@ -167,23 +166,8 @@ void TForm1::showPreviewBeside()
     if (s.main.topLeft() != outer.topLeft())
         move(ClientIn(this, s.main).topLeft() - (geometry().topLeft() - pos()));
     m_preview->ShowIn(s.preview);
-    if (!WindowFrame(this).isNull())
-        return;
-    // A frame put round this window later moves no window, so no move
-    // event tells of it: looked for until it comes, as the preview does.
-    if (!m_frameWait) {
-        m_frameWait = new QTimer(this);
-        m_frameWait->setInterval(50);
-        connect(m_frameWait, &QTimer::timeout, this, [this] {
-            const bool framed = !WindowFrame(this).isNull();
-            if (framed)
-                keepPreviewBeside();
-            if (framed || ++m_frameChecks > 40 || !isVisible())
-                m_frameWait->stop();
-        });
-    }
-    m_frameChecks = 0;
-    m_frameWait->start();
+    if (WindowFrame(this).isNull())
+        m_frameWait.start();
 }
 
 void TForm1::giveBackRoom()
